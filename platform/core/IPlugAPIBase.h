@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/core/IPluginBase.h"
+
+#include <string>
+
+namespace iplug
+{
+
+// What the plug-in reports to its host, and the user-interface side of parameter edits. Each format class
+// derives from it (and from IPlugProcessor) and overrides the Inform... hooks.
+class IPlugAPIBase : public IPluginBase
+{
+public:
+  explicit IPlugAPIBase(const Config& config);
+  ~IPlugAPIBase() override;
+
+  // ---- Reports to the host (a format overrides them) ----
+
+  // An edit of a parameter with a normalised value.
+  virtual void InformHostOfParamChange(int paramIdx, double normalizedValue)
+  {
+    (void)paramIdx;
+    (void)normalizedValue;
+  }
+  virtual void BeginInformHostOfParamChange(int paramIdx) { (void)paramIdx; }
+  virtual void EndInformHostOfParamChange(int paramIdx) { (void)paramIdx; }
+
+  // ---- The user-interface parameter set ----
+
+  // Sets the parameter from a normalised value (shape, step, clamp, atomic store), tells the host of an edit
+  // with the parameter's resulting normalised value, then OnParamChange with "UI" and offset -1.
+  void SetParameterValue(int paramIdx, double normalizedValue);
+
+  // ---- Editor delegate, plug-in side ----
+
+  // The platform's own handling of an editor value: SetParameterValue, then OnParamChangeUI with "UI".
+  void ValueFromEditor(int paramIdx, double normalizedValue) override;
+  void BeginInformHostOfParamChangeFromUI(int paramIdx) override { BeginInformHostOfParamChange(paramIdx); }
+  void EndInformHostOfParamChangeFromUI(int paramIdx) override { EndInformHostOfParamChange(paramIdx); }
+
+  // ---- Idle ----
+
+  // The idle timer's callback, every 20 ms on the user-interface thread, whether or not the editor is open.
+  virtual void OnIdle() {}
+
+  // The host's name for the instance's channel (VST3 channel context, AAX track name); empty when none.
+  std::string GetChannelName() const { return mChannelName; }
+  void SetChannelName(const std::string& name) { mChannelName = name; }
+
+private:
+  std::string mChannelName;
+};
+
+} // namespace iplug
