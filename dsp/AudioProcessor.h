@@ -1,0 +1,50 @@
+#pragma once
+
+#include "dsp/RelaxedAtomic.h"
+#include "platform/dspfilters/Filters.h"
+
+#include <cstdint>
+#include <memory>
+
+// Base of a stereo processing stage that can run at an internal multiple of its rate with a wet/dry
+// mix. Audio is interleaved stereo (left at 2i, right at 2i + 1), processed in place.
+// The owner destroys it through its most derived type.
+class AudioProcessor
+{
+public:
+  // Capacity of the working buffers in stereo frames at the internal rate.
+  static constexpr int kMaxFrames = 32768;
+
+  AudioProcessor(const AudioProcessor&) = delete;
+  AudioProcessor& operator=(const AudioProcessor&) = delete;
+
+  // factor <= 0 is taken as 1. Designs the anti-alias filters, then UpdateCoefficients.
+  virtual void SetOversampling(int factor);
+  virtual void SetMix(double mix);
+  // Restarts the anti-alias filters from silence and designs them again.
+  virtual void ResetFilters();
+  // Sets the base rate only; SetOversampling derives what depends on it.
+  virtual void SetRate(int rate);
+  virtual void ProcessInterleaved(double* buffer, int frames) = 0;
+  virtual void UpdateCoefficients() = 0;
+
+  // Block entry point. Blocks of any length are accepted: those that would not fit the working buffers
+  // at the internal rate are processed in consecutive pieces.
+  void RunOversampled(double* buffer, int frames) noexcept;
+
+  int32_t SampleRate = 44100;
+  int32_t Oversampling = 1;
+  RelaxedAtomic<double> Mix{1.0};
+  std::unique_ptr<double[]> WorkBuffer;
+  std::unique_ptr<double[]> DryBuffer;
+  Dsp::ButterLowPass<9, 2> UpFilter;
+  Dsp::ButterLowPass<9, 2> DownFilter;
+
+protected:
+  AudioProcessor();
+  ~AudioProcessor() = default;
+
+private:
+  void DesignAntiAliasFilters() noexcept;
+  void RunPiece(double* buffer, int frames) noexcept;
+};

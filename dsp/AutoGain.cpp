@@ -1,0 +1,91 @@
+#include "dsp/AutoGain.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// dB of a linear factor and back, in the constants used throughout the DSP.
+constexpr double kDbPerNeper = 8.685889638065037;
+constexpr double kNeperPerDb = 0.1151292546497;
+// Makes the average of a rectified sine read close to its peak (x 2/pi gives 0.99743).
+constexpr double kRectifiedSineToPeak = 1.566751070108135;
+// 0 on the VU scale is -18 dBFS.
+constexpr double kVuOffsetDb = 18.0;
+constexpr double kMaxBoostDb = 30.0;
+constexpr double kBallisticsMs = 150;
+} // namespace
+
+void AutoGainBase::ProcessGain(const double* const* channels, int frames) noexcept
+{
+  const double level = MeasureLevel(channels, frames);
+  LevelDb = level;
+  if (level > ReferenceDb && level >= FloorDb)
+  {
+    ReferenceDb = level;
+    const double d = TargetDb - level;
+    SuggestedGain = std::exp(std::min(kMaxBoostDb, d) * kNeperPerDb);
+  }
+}
+
+void AutoGainBase::ResetState()
+{
+  std::lock_guard<std::mutex> lock(ResetLock);
+  SuggestedGain = 1.0;
+  ReferenceDb = -100.0;
+  ResetBallistics();
+}
+
+void AutoGainBase::SetTimeConstants(int rate)
+{
+  SampleRate = rate;
+  // No gain smoother is kept: nothing in this system applies or reads a smoothed gain.
+  SetRate(rate);
+  ResetState();
+}
+
+double AutoGainVU::MeasureLevel(const double* const* channels, int frames)
+{
+  if (frames <= 0) return -std::numeric_limits<double>::infinity();
+  const int count = channels != nullptr ? static_cast<int>(Channels) : 0;
+
+  // Stage levels and coefficients live in locals for the block; a reset that lands mid-block is
+  // superseded by this block's result.
+  double level0 = Stage[0].Level, level1 = Stage[1].Level;
+  const double attack0 = Stage[0].Attack, release0 = Stage[0].Release;
+  const double attack1 = Stage[1].Attack, release1 = Stage[1].Release;
+  double m = 0.0;
+  for (int i = 0; i < frames; ++i)
+  {
+    double p = 0.0;
+    for (int c = 0; c < count; ++c) p = std::max(p, std::fabs(channels[c][i]));
+    const double a = std::fabs(p * kRectifiedSineToPeak);
+    const double c0 = a > level0 ? attack0 : release0;
+    level0 = (1.0 - c0) * a + level0 * c0;
+    const double b = std::fabs(level0);
+    const double c1 = b > level1 ? attack1 : release1;
+    level1 = (1.0 - c1) * b + level1 * c1;
+    m = std::max(m, level1);
+  }
+  Stage[0].Level = level0;
+  Stage[1].Level = level1;
+  return kDbPerNeper * std::log(std::fabs(m)) + kVuOffsetDb;
+}
+
+void AutoGainVU::SetRate(int rate)
+{
+  // A fall of 60 dB in 150 ms, the same both ways.
+  const double coefficient = std::pow(0.001, 1.0 / (rate * kBallisticsMs * 0.001));
+  for (auto& stage : Stage)
+  {
+    stage.SampleRate = rate;
+    stage.Attack = coefficient;
+    stage.Release = coefficient;
+    stage.Level = 0.0;
+  }
+}
+
+void AutoGainVU::ResetBallistics()
+{
+  for (auto& stage : Stage) stage.Level = 0.0;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "dsp/EnvelopeFollower.h"
+#include "dsp/RelaxedAtomic.h"
+
+#include <cstdint>
+#include <limits>
+#include <mutex>
+
+// Level follower that also works out an automatic gain: measures each block, remembers the loudest
+// accepted level since the last reset and suggests the linear gain that brings it to TargetDb.
+// The owner destroys it through its concrete type.
+class AutoGainBase
+{
+public:
+  AutoGainBase(const AutoGainBase&) = delete;
+  AutoGainBase& operator=(const AutoGainBase&) = delete;
+
+  // Level of a block in the measurement's units; minus infinity for no frames.
+  virtual double MeasureLevel(const double* const* channels, int frames) = 0;
+  // Derives the measurement's coefficients for rate and clears its state.
+  virtual void SetRate(int rate) = 0;
+  // Clears the measurement's state.
+  virtual void ResetBallistics() = 0;
+
+  // Measures one block (Channels pointers of frames samples each) and updates the suggested gain.
+  // Audio thread; takes no lock.
+  void ProcessGain(const double* const* channels, int frames) noexcept;
+  // Forgets the loudest level and the suggested gain and clears the measurement.
+  void ResetState();
+  void SetTimeConstants(int rate);
+
+  RelaxedAtomic<double> TargetDb{0.0};
+  RelaxedAtomic<double> LevelDb{-std::numeric_limits<double>::infinity()};
+  RelaxedAtomic<double> SuggestedGain{1.0};
+  RelaxedAtomic<double> ReferenceDb{-100.0};
+  RelaxedAtomic<double> FloorDb{-120.0};
+  RelaxedAtomic<int32_t> Channels{0};
+  RelaxedAtomic<int32_t> SampleRate{44100};
+  std::mutex ResetLock;
+
+protected:
+  AutoGainBase() = default;
+  ~AutoGainBase() = default;
+};
+
+// VU-style follower: the channels' peak, scaled so that a rectified sine averages to its peak, through
+// two cascaded one-pole stages with 150 ms ballistics; read in dB with 0 at -18 dBFS.
+class AutoGainVU final : public AutoGainBase
+{
+public:
+  AutoGainVU() = default;
+
+  double MeasureLevel(const double* const* channels, int frames) override;
+  void SetRate(int rate) override;
+  void ResetBallistics() override;
+
+  EnvelopeFollower Stage[2];
+};

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+namespace Dsp
+{
+
+// One second-order section, normalised so that a0 = 1:
+//   y[n] = b0 x[n] + b1 x[n-1] + b2 x[n-2] - a1 y[n-1] - a2 y[n-2]
+// A first-order section is the same with b2 = a2 = 0.
+struct BiquadCoefficients
+{
+  double b0 = 1.0;
+  double b1 = 0.0;
+  double b2 = 0.0;
+  double a1 = 0.0;
+  double a2 = 0.0;
+};
+
+// Added inside every section's recursion so that decaying tails never reach denormal numbers.
+inline constexpr double kDenormalGuard = 1e-25;
+
+// A chain of Sections second-order sections run over Channels interleaved channels, in direct form I.
+// Direct form I keeps the past inputs and outputs themselves as history, so a redesign with new
+// coefficients continues smoothly from the signal that is already in the filter.
+template <std::size_t Sections, std::size_t Channels> class Cascade
+{
+public:
+  static_assert(Sections > 0 && Channels > 0);
+
+  static constexpr std::size_t kSections = Sections;
+  static constexpr std::size_t kChannels = Channels;
+
+  // Identity coefficients and cleared history: the cascade passes its input unchanged (apart from
+  // the denormal guard) and starts afresh.
+  void SetPassThrough() noexcept
+  {
+    Coefficients.fill(BiquadCoefficients{});
+    ClearHistory();
+  }
+
+  void ClearHistory() noexcept
+  {
+    for (auto& channel : History) channel.fill(SectionHistory{});
+  }
+
+  // Runs count frames in place; a frame is Channels consecutive values, and stride values are
+  // skipped after each frame.
+  void Process(int count, double* data, int stride = 0) noexcept
+  {
+    if (count <= 0 || data == nullptr) return;
+    const std::size_t step = Channels + static_cast<std::size_t>(stride < 0 ? 0 : stride);
+    for (std::size_t c = 0; c < Channels; ++c)
+    {
+      auto h = History[c];
+      double* p = data + c;
+      for (int i = 0; i < count; ++i, p += step)
+      {
+        double x = *p;
+        for (std::size_t s = 0; s < Sections; ++s)
+        {
+          const BiquadCoefficients& k = Coefficients[s];
+          SectionHistory& m = h[s];
+          const double y = k.b0 * x + k.b1 * m.x1 + k.b2 * m.x2 - k.a1 * m.y1 - k.a2 * m.y2 + kDenormalGuard;
+          m.x2 = m.x1;
+          m.x1 = x;
+          m.y2 = m.y1;
+          m.y1 = y;
+          x = y;
+        }
+        *p = x;
+      }
+      History[c] = h;
+    }
+  }
+
+  // False once a non-finite value has entered the history; such a filter would output NaN forever.
+  bool HistoryIsFinite() const noexcept
+  {
+    double sum = 0.0; // NaN or infinity anywhere makes the sum non-finite
+    for (const auto& channel : History)
+      for (const auto& m : channel) sum += m.x1 + m.x2 + m.y1 + m.y2;
+    return std::isfinite(sum);
+  }
+
+  // One value of one channel through the cascade; for per-sample loops such as a detector.
+  double Tick(double x, std::size_t channel = 0) noexcept
+  {
+    auto& h = History[channel];
+    for (std::size_t s = 0; s < Sections; ++s)
+    {
+      const BiquadCoefficients& k = Coefficients[s];
+      SectionHistory& m = h[s];
+      const double y = k.b0 * x + k.b1 * m.x1 + k.b2 * m.x2 - k.a1 * m.y1 - k.a2 * m.y2 + kDenormalGuard;
+      m.x2 = m.x1;
+      m.x1 = x;
+      m.y2 = m.y1;
+      m.y1 = y;
+      x = y;
+    }
+    return x;
+  }
+
+  const BiquadCoefficients& Section(std::size_t index) const noexcept { return Coefficients[index]; }
+
+protected:
+  struct SectionHistory
+  {
+    double x1 = 0.0;
+    double x2 = 0.0;
+    double y1 = 0.0;
+    double y2 = 0.0;
+  };
+
+  std::array<BiquadCoefficients, Sections> Coefficients{};
+  std::array<std::array<SectionHistory, Sections>, Channels> History{};
+};
+
+} // namespace Dsp
