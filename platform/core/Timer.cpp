@@ -1,0 +1,131 @@
+#include "platform/core/Timer.h"
+
+#include "platform/core/IPlugAPIBase.h"
+#include "platform/core/Locks.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <thread>
+#include <vector>
+
+namespace iplug
+{
+
+namespace
+{
+struct TimerState
+{
+  // Guarded by UILock().
+  std::vector<IPlugAPIBase*> joined;
+  // The thread and its stop flag, guarded by threadMutex.
+  std::mutex threadMutex;
+  std::condition_variable wake;
+  std::thread thread;
+  bool stopRequested = false;
+  bool running = false;
+
+  ~TimerState()
+  {
+    // A thread still running when the module unloads is stopped rather than left to call into freed code.
+    {
+      std::lock_guard<std::mutex> guard(threadMutex);
+      stopRequested = true;
+    }
+    wake.notify_all();
+    if (thread.joinable()) thread.join();
+  }
+};
+
+TimerState& State()
+{
+  static TimerState state;
+  return state;
+}
+} // namespace
+
+void Timer::Join(IPlugAPIBase* plug)
+{
+  if (!plug) return;
+  UILockGuard lock(UILock());
+  auto& joined = State().joined;
+  if (std::find(joined.begin(), joined.end(), plug) == joined.end()) joined.push_back(plug);
+}
+
+void Timer::Leave(IPlugAPIBase* plug)
+{
+  UILockGuard lock(UILock());
+  auto& joined = State().joined;
+  joined.erase(std::remove(joined.begin(), joined.end(), plug), joined.end());
+}
+
+bool Timer::IsJoined(const IPlugAPIBase* plug)
+{
+  UILockGuard lock(UILock());
+  const auto& joined = State().joined;
+  return std::find(joined.begin(), joined.end(), plug) != joined.end();
+}
+
+int Timer::NJoined()
+{
+  UILockGuard lock(UILock());
+  return static_cast<int>(State().joined.size());
+}
+
+void Timer::TickAll()
+{
+  UILockGuard lock(UILock());
+  auto& joined = State().joined;
+  // An OnIdle may create or remove instances (it runs under the same recursive lock): tick a snapshot and
+  // skip any instance that has left meanwhile.
+  const std::vector<IPlugAPIBase*> snapshot = joined;
+  for (IPlugAPIBase* plug : snapshot)
+    if (std::find(joined.begin(), joined.end(), plug) != joined.end()) plug->OnIdle();
+}
+
+void Timer::StartThread(int intervalMs)
+{
+  TimerState& state = State();
+  std::lock_guard<std::mutex> guard(state.threadMutex);
+  if (state.running) return;
+  state.stopRequested = false;
+  state.running = true;
+  const auto interval = std::chrono::milliseconds(intervalMs > 0 ? intervalMs : kIntervalMs);
+  state.thread = std::thread(
+      [interval, &state]()
+      {
+        std::unique_lock<std::mutex> wait(state.threadMutex);
+        while (!state.stopRequested)
+        {
+          if (state.wake.wait_for(wait, interval, [&state]() { return state.stopRequested; })) break;
+          wait.unlock();
+          TickAll();
+          wait.lock();
+        }
+      });
+}
+
+// Must not be called while holding the module-wide lock: the thread may be waiting for it inside a tick.
+void Timer::StopThread()
+{
+  TimerState& state = State();
+  std::thread thread;
+  {
+    std::lock_guard<std::mutex> guard(state.threadMutex);
+    if (!state.running) return;
+    state.stopRequested = true;
+    state.running = false;
+    thread = std::move(state.thread);
+  }
+  state.wake.notify_all();
+  if (thread.joinable()) thread.join();
+}
+
+bool Timer::ThreadRunning()
+{
+  TimerState& state = State();
+  std::lock_guard<std::mutex> guard(state.threadMutex);
+  return state.running;
+}
+
+} // namespace iplug
