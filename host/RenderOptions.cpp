@@ -1,0 +1,148 @@
+#include "host/RenderOptions.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace varo::host
+{
+
+const char* usageText()
+{
+  return "usage: varo-render [options] [IN.wav] OUT.wav\n"
+         "Renders IN.wav (or, without it, a built-in demo program) through the VST3 plug-in.\n"
+         "  --set NAME=VALUE   set a parameter as the host shows it, e.g. \"Peak Reduction=60\", "
+         "\"Mode=Mid\"\n"
+         "                     (repeatable; applied after --state-in)\n"
+         "  --block N          block size in frames, 1 to 65536 (default 512)\n"
+         "  --64, --32         sample size handed to the plug-in (default 64-bit)\n"
+         "  --state-in FILE    restore the plug-in's component state from FILE first\n"
+         "  --state-out FILE   store the component state after rendering\n"
+         "  --plugin PATH      the VST3 bundle (default: the one built with varo-render)\n"
+         "  --list             list the parameters with ranges, defaults and units, then stop\n"
+         "  --quiet            print no report and no progress\n"
+         "  --help             show this text\n"
+         "The output is 32-bit float WAV at the input's rate, aligned with the input (latency removed).\n";
+}
+
+namespace
+{
+
+int parseBlock(const std::string& text)
+{
+  errno = 0;
+  char* end = nullptr;
+  long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || errno != 0 || v < 1 || v > kMaxBlock)
+    throw UsageError("--block needs a whole number from 1 to " + std::to_string(kMaxBlock) + ", not \"" +
+                     text + "\"");
+  return static_cast<int>(v);
+}
+
+} // namespace
+
+RenderOptions parseOptions(const std::vector<std::string>& args)
+{
+  RenderOptions o;
+  std::vector<std::string> files;
+  bool onlyFiles = false;
+  for (std::size_t i = 0; i < args.size(); ++i)
+  {
+    std::string a = args[i];
+    if (onlyFiles || a.size() < 2 || a[0] != '-')
+    {
+      files.push_back(a);
+      continue;
+    }
+    if (a == "--")
+    {
+      onlyFiles = true;
+      continue;
+    }
+    std::string value;
+    bool inlineValue = false;
+    if (auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos)
+    {
+      value = a.substr(eq + 1);
+      a = a.substr(0, eq);
+      inlineValue = true;
+    }
+    auto needValue = [&]() -> std::string
+    {
+      if (inlineValue && value.empty()) throw UsageError(a + " needs a value");
+      if (inlineValue) return value;
+      if (i + 1 >= args.size() || args[i + 1].empty()) throw UsageError(a + " needs a value");
+      return args[++i];
+    };
+    auto noValue = [&]
+    {
+      if (inlineValue) throw UsageError(a + " takes no value");
+    };
+    if (a == "--set")
+    {
+      std::string s = needValue();
+      auto eq = s.find('=');
+      if (eq == std::string::npos || eq == 0) throw UsageError("--set needs NAME=VALUE, not \"" + s + "\"");
+      o.sets.emplace_back(s.substr(0, eq), s.substr(eq + 1));
+    }
+    else if (a == "--block")
+    {
+      o.block = parseBlock(needValue());
+    }
+    else if (a == "--64")
+    {
+      noValue();
+      o.use64 = true;
+    }
+    else if (a == "--32")
+    {
+      noValue();
+      o.use64 = false;
+    }
+    else if (a == "--state-in")
+    {
+      o.stateIn = needValue();
+    }
+    else if (a == "--state-out")
+    {
+      o.stateOut = needValue();
+    }
+    else if (a == "--plugin")
+    {
+      o.plugin = needValue();
+    }
+    else if (a == "--list")
+    {
+      noValue();
+      o.list = true;
+    }
+    else if (a == "--quiet" || a == "-q")
+    {
+      noValue();
+      o.quiet = true;
+    }
+    else if (a == "--help" || a == "-h")
+    {
+      noValue();
+      o.help = true;
+    }
+    else
+    {
+      throw UsageError("unknown option " + a);
+    }
+  }
+  if (o.help) return o;
+  if (files.size() > 2) throw UsageError("too many files: " + files[2]);
+  if (files.size() == 2)
+  {
+    o.input = files[0];
+    o.output = files[1];
+  }
+  else if (files.size() == 1)
+  {
+    o.output = files[0];
+  }
+  if (o.output.empty() && !o.list) throw UsageError("no output file given");
+  return o;
+}
+
+} // namespace varo::host

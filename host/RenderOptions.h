@@ -1,0 +1,38 @@
+#pragma once
+// The command line of varo-render.
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace varo::host
+{
+
+class UsageError : public std::runtime_error
+{
+public:
+  using std::runtime_error::runtime_error;
+};
+
+struct RenderOptions
+{
+  std::string input;                                     // empty: the built-in demo program
+  std::string output;                                    // empty only with --list or --help
+  std::vector<std::pair<std::string, std::string>> sets; // NAME=VALUE, in command-line order
+  int block = 512;
+  bool use64 = true;
+  std::string stateIn, stateOut;
+  std::string plugin; // empty: the bundle built beside varo-render
+  bool list = false;
+  bool quiet = false;
+  bool help = false;
+};
+
+constexpr int kMaxBlock = 65536;
+
+// args excludes the program name. Throws UsageError with a message for the user.
+RenderOptions parseOptions(const std::vector<std::string>& args);
+const char* usageText();
+
+} // namespace varo::host

@@ -1,0 +1,400 @@
+#include "host/Vst3Plugin.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "pluginterfaces/vst/ivstprocesscontext.h"
+#include "pluginterfaces/vst/vstspeaker.h"
+
+using namespace Steinberg;
+namespace fs = std::filesystem;
+
+namespace varo::host
+{
+
+namespace
+{
+
+std::string toUtf8(const char16* s, std::size_t max)
+{
+  std::string out;
+  for (std::size_t i = 0; i < max && s[i]; ++i)
+  {
+    auto c = static_cast<std::uint32_t>(s[i]);
+    if (c < 0x80)
+    {
+      out += static_cast<char>(c);
+    }
+    else if (c < 0x800)
+    {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    else
+    {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+void toUtf16(const std::string& s, Vst::String128 out)
+{
+  std::size_t n = std::min<std::size_t>(s.size(), 127);
+  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char16>(static_cast<unsigned char>(s[i]));
+  out[n] = 0;
+}
+
+std::string lower(std::string s)
+{
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string trim(const std::string& s)
+{
+  auto b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return {};
+  auto e = s.find_last_not_of(" \t");
+  return s.substr(b, e - b + 1);
+}
+
+std::string formatNumber(double v)
+{
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+} // namespace
+
+std::string Vst3Module::resolveLibrary(const std::string& path)
+{
+  std::error_code ec;
+  if (!fs::exists(path, ec)) throw HostError("no plug-in at " + path);
+  if (!fs::is_directory(path, ec)) return path;
+  fs::path bundle(path);
+  if (!bundle.has_filename()) bundle = bundle.parent_path();
+  fs::path lib = bundle / "Contents" / "x86_64-linux" / (bundle.stem().string() + ".so");
+  if (!fs::is_regular_file(lib, ec))
+    throw HostError("the bundle " + path + " holds no " + lib.lexically_relative(bundle).string());
+  return lib.string();
+}
+
+Vst3Module::Vst3Module(const std::string& path) : mLibraryPath(resolveLibrary(path))
+{
+  mHandle = dlopen(mLibraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!mHandle)
+  {
+    const char* why = dlerror();
+    throw HostError("cannot load the plug-in " + mLibraryPath + ": " + (why ? why : "unknown reason"));
+  }
+  using EntryFn = bool (*)(void*);
+  using FactoryFn = IPluginFactory* (*)();
+  if (auto entry = reinterpret_cast<EntryFn>(dlsym(mHandle, "ModuleEntry")); entry && !entry(mHandle))
+  {
+    dlclose(mHandle);
+    throw HostError("the plug-in " + mLibraryPath + " refused to start (ModuleEntry failed)");
+  }
+  auto getFactory = reinterpret_cast<FactoryFn>(dlsym(mHandle, "GetPluginFactory"));
+  mFactory = getFactory ? getFactory() : nullptr;
+  if (!mFactory)
+  {
+    using ExitFn = bool (*)();
+    if (auto exitFn = reinterpret_cast<ExitFn>(dlsym(mHandle, "ModuleExit"))) exitFn();
+    dlclose(mHandle);
+    throw HostError(std::string("the library ") + mLibraryPath + " is no VST3 plug-in" +
+                    (getFactory ? " (it gave no factory)" : " (no GetPluginFactory)"));
+  }
+}
+
+Vst3Module::~Vst3Module()
+{
+  if (mFactory) mFactory->release();
+  using ExitFn = bool (*)();
+  if (auto exitFn = reinterpret_cast<ExitFn>(dlsym(mHandle, "ModuleExit"))) exitFn();
+  dlclose(mHandle);
+}
+
+Vst3Plugin::Vst3Plugin(Vst3Module& module, const std::string& hostName) : mHost(hostName)
+{
+  IPluginFactory* factory = module.factory();
+  FUnknownPtr<IPluginFactory3> factory3(factory);
+  if (factory3) factory3->setHostContext(&mHost);
+
+  bool found = false;
+  for (int32 i = 0, n = factory->countClasses(); i < n && !found; ++i)
+  {
+    PClassInfo info{};
+    if (factory->getClassInfo(i, &info) == kResultOk && std::string(info.category) == kVstAudioEffectClass)
+    {
+      mClassInfo = info;
+      found = true;
+    }
+  }
+  if (!found) throw HostError("the plug-in " + module.libraryPath() + " has no audio effect class");
+
+  void* obj = nullptr;
+  if (factory->createInstance(mClassInfo.cid, Vst::IComponent::iid, &obj) != kResultOk || !obj)
+    throw HostError(std::string("the plug-in could not create \"") + mClassInfo.name + "\"");
+  mComponent = static_cast<Vst::IComponent*>(obj);
+  if (mComponent->initialize(&mHost) != kResultOk) throw HostError("the plug-in failed to initialise");
+  if (mComponent->queryInterface(Vst::IAudioProcessor::iid, &obj) != kResultOk || !obj)
+    throw HostError("the plug-in has no audio processor");
+  mProcessor = static_cast<Vst::IAudioProcessor*>(obj);
+
+  if (mComponent->queryInterface(Vst::IEditController::iid, &obj) == kResultOk && obj)
+  {
+    mController = static_cast<Vst::IEditController*>(obj);
+  }
+  else
+  {
+    TUID cid;
+    if (mComponent->getControllerClassId(cid) == kResultOk &&
+        factory->createInstance(cid, Vst::IEditController::iid, &obj) == kResultOk && obj)
+    {
+      mController = static_cast<Vst::IEditController*>(obj);
+      mSeparateController = true;
+      if (mController->initialize(&mHost) != kResultOk)
+        throw HostError("the plug-in's edit controller failed to initialise");
+    }
+  }
+  if (!mController) throw HostError("the plug-in has no edit controller");
+  mController->setComponentHandler(&mHandler);
+  readParameters();
+}
+
+Vst3Plugin::~Vst3Plugin()
+{
+  stop();
+  if (mController)
+  {
+    mController->setComponentHandler(nullptr);
+    if (mSeparateController) mController->terminate();
+    mController->release();
+  }
+  if (mProcessor) mProcessor->release();
+  if (mComponent)
+  {
+    mComponent->terminate();
+    mComponent->release();
+  }
+}
+
+void Vst3Plugin::readParameters()
+{
+  mParameters.clear();
+  for (int32 i = 0, n = mController->getParameterCount(); i < n; ++i)
+  {
+    Vst::ParameterInfo info{};
+    if (mController->getParameterInfo(i, info) != kResultOk) continue;
+    ParameterDesc p;
+    p.id = info.id;
+    p.title = toUtf8(info.title, 128);
+    p.units = toUtf8(info.units, 128);
+    p.stepCount = info.stepCount;
+    p.flags = info.flags;
+    p.defaultNormalized = info.defaultNormalizedValue;
+    p.minPlain = mController->normalizedParamToPlain(info.id, 0.0);
+    p.maxPlain = mController->normalizedParamToPlain(info.id, 1.0);
+    p.defaultPlain = mController->normalizedParamToPlain(info.id, info.defaultNormalizedValue);
+    if (p.stepCount > 0 && p.stepCount < 64)
+    {
+      for (int k = 0; k <= p.stepCount; ++k)
+        p.valueNames.push_back(valueText(info.id, static_cast<double>(k) / p.stepCount));
+    }
+    mParameters.push_back(std::move(p));
+  }
+}
+
+const ParameterDesc* Vst3Plugin::findParameter(const std::string& title) const
+{
+  for (auto& p : mParameters)
+    if (p.title == title) return &p;
+  const ParameterDesc* match = nullptr;
+  for (auto& p : mParameters)
+  {
+    if (lower(p.title) == lower(title))
+    {
+      if (match) return nullptr;
+      match = &p;
+    }
+  }
+  return match;
+}
+
+std::string Vst3Plugin::valueText(Vst::ParamID id, double normalized) const
+{
+  Vst::String128 s{};
+  if (mController->getParamStringByValue(id, normalized, s) != kResultOk)
+    return formatNumber(mController->normalizedParamToPlain(id, normalized));
+  return toUtf8(s, 128);
+}
+
+double Vst3Plugin::parseValue(const ParameterDesc& p, const std::string& rawText) const
+{
+  std::string text = trim(rawText);
+  if (text.empty()) throw HostError("no value given for \"" + p.title + "\"");
+  for (std::size_t k = 0; k < p.valueNames.size(); ++k)
+    if (!p.valueNames[k].empty() && lower(p.valueNames[k]) == lower(text))
+      return static_cast<double>(k) / p.stepCount;
+
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  double v = std::strtod(begin, &end);
+  if (end != begin && std::isfinite(v))
+  {
+    std::string rest = trim(end);
+    if (rest.empty() || (!p.units.empty() && lower(rest) == lower(p.units)))
+    {
+      double lo = std::min(p.minPlain, p.maxPlain), hi = std::max(p.minPlain, p.maxPlain);
+      double slack = (hi - lo) * 1e-9;
+      if (v < lo - slack || v > hi + slack)
+        throw HostError("value " + text + " is out of range for \"" + p.title + "\" (" + formatNumber(lo) +
+                        " to " + formatNumber(hi) + (p.units.empty() ? "" : " " + p.units) + ")");
+      return std::clamp(mController->plainParamToNormalized(p.id, std::clamp(v, lo, hi)), 0.0, 1.0);
+    }
+  }
+
+  Vst::String128 s16{};
+  toUtf16(text, s16);
+  Vst::ParamValue n = 0;
+  if (mController->getParamValueByString(p.id, s16, n) == kResultOk && std::isfinite(n) && n >= 0 && n <= 1)
+    return n;
+
+  std::string hint;
+  if (!p.valueNames.empty())
+  {
+    hint = " (one of:";
+    for (auto& name : p.valueNames) hint += " \"" + name + "\"";
+    hint += ")";
+  }
+  else
+  {
+    hint = " (a number from " + formatNumber(std::min(p.minPlain, p.maxPlain)) + " to " +
+           formatNumber(std::max(p.minPlain, p.maxPlain)) + (p.units.empty() ? "" : " " + p.units) + ")";
+  }
+  throw HostError("bad value \"" + text + "\" for \"" + p.title + "\"" + hint);
+}
+
+void Vst3Plugin::prepare(double sampleRate, int channels, int maxBlock, bool use64)
+{
+  stop();
+  mSampleRate = sampleRate;
+  mChannels = channels;
+  mUse64 = use64;
+  Vst::SpeakerArrangement arr = channels == 1 ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo;
+  if (mProcessor->setBusArrangements(&arr, 1, &arr, 1) != kResultTrue)
+    throw HostError("the plug-in does not process " + std::string(channels == 1 ? "mono" : "stereo") +
+                    " audio");
+  mComponent->activateBus(Vst::kAudio, Vst::kInput, 0, true);
+  mComponent->activateBus(Vst::kAudio, Vst::kOutput, 0, true);
+  auto size = use64 ? Vst::kSample64 : Vst::kSample32;
+  if (mProcessor->canProcessSampleSize(size) != kResultTrue)
+    throw HostError(std::string("the plug-in does not process ") + (use64 ? "64" : "32") + "-bit samples");
+  Vst::ProcessSetup setup{Vst::kOffline, size, maxBlock, sampleRate};
+  if (mProcessor->setupProcessing(setup) != kResultOk)
+    throw HostError("the plug-in refused the processing set-up (" + formatNumber(sampleRate) +
+                    " Hz, blocks of " + std::to_string(maxBlock) + ")");
+  if (mComponent->setActive(true) != kResultOk) throw HostError("the plug-in could not be activated");
+  mActive = true;
+  mProcessor->setProcessing(true);
+  mHandler.takeRestartFlags();
+  mLatency = static_cast<int>(mProcessor->getLatencySamples());
+  mTime = 0;
+}
+
+void Vst3Plugin::stop()
+{
+  if (!mActive) return;
+  mProcessor->setProcessing(false);
+  mComponent->setActive(false);
+  mActive = false;
+}
+
+void Vst3Plugin::setParameter(Vst::ParamID id, double normalized)
+{
+  mController->setParamNormalized(id, normalized);
+  mInChanges.add(id, 0, normalized);
+}
+
+void Vst3Plugin::process(float** in, float** out, int frames)
+{
+  processAny(reinterpret_cast<void**>(in), reinterpret_cast<void**>(out), frames, false);
+}
+
+void Vst3Plugin::process(double** in, double** out, int frames)
+{
+  processAny(reinterpret_cast<void**>(in), reinterpret_cast<void**>(out), frames, true);
+}
+
+void Vst3Plugin::processAny(void** in, void** out, int frames, bool is64)
+{
+  if (!mActive) throw HostError("internal: processing before set-up");
+  if (is64 != mUse64) throw HostError("internal: sample size differs from the set-up");
+  for (auto& [id, value] : mHandler.takeEdits()) mInChanges.add(id, 0, value);
+
+  Vst::ProcessContext ctx{};
+  ctx.state =
+      Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid | Vst::ProcessContext::kTimeSigValid;
+  ctx.sampleRate = mSampleRate;
+  ctx.projectTimeSamples = mTime;
+  ctx.tempo = 120;
+  ctx.timeSigNumerator = 4;
+  ctx.timeSigDenominator = 4;
+
+  Vst::AudioBusBuffers inBus{}, outBus{};
+  inBus.numChannels = outBus.numChannels = mChannels;
+  if (is64)
+  {
+    inBus.channelBuffers64 = reinterpret_cast<Vst::Sample64**>(in);
+    outBus.channelBuffers64 = reinterpret_cast<Vst::Sample64**>(out);
+  }
+  else
+  {
+    inBus.channelBuffers32 = reinterpret_cast<Vst::Sample32**>(in);
+    outBus.channelBuffers32 = reinterpret_cast<Vst::Sample32**>(out);
+  }
+  Vst::ProcessData data{};
+  data.processMode = Vst::kOffline;
+  data.symbolicSampleSize = is64 ? Vst::kSample64 : Vst::kSample32;
+  data.numSamples = frames;
+  data.numInputs = 1;
+  data.numOutputs = 1;
+  data.inputs = &inBus;
+  data.outputs = &outBus;
+  data.inputParameterChanges = &mInChanges;
+  data.outputParameterChanges = &mOutChanges;
+  data.processContext = &ctx;
+  mOutChanges.clear();
+  tresult r = mProcessor->process(data);
+  mInChanges.clear();
+  if (r != kResultOk) throw HostError("the plug-in failed to process a block");
+  mTime += frames;
+  if (mHandler.takeRestartFlags() & Vst::kLatencyChanged)
+    mLatency = static_cast<int>(mProcessor->getLatencySamples());
+}
+
+std::vector<std::uint8_t> Vst3Plugin::getState()
+{
+  ByteStream stream;
+  if (mComponent->getState(&stream) != kResultOk) throw HostError("the plug-in could not write its state");
+  return stream.bytes();
+}
+
+void Vst3Plugin::setState(const std::vector<std::uint8_t>& bytes)
+{
+  ByteStream stream(bytes);
+  if (mComponent->setState(&stream) != kResultOk) throw HostError("the plug-in refused the state");
+  stream.rewind();
+  mController->setComponentState(&stream);
+}
+
+} // namespace varo::host
