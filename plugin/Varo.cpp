@@ -1,0 +1,754 @@
+#include "plugin/Varo.h"
+
+#include "plugin/StateText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+
+using iplug::ChangeSource;
+using iplug::IByteChunk;
+using iplug::IParam;
+
+#ifndef VARO_VERSION_WORD
+#if defined(VARO_FORMAT_AAX)
+#define VARO_VERSION_WORD 0x00010101
+#else
+#define VARO_VERSION_WORD 0x00010102
+#endif
+#endif
+
+const iplug::Config& PluginIdentity()
+{
+  static const iplug::Config config = []
+  {
+    iplug::Config c;
+    c.ParamCount = kNumParams;
+    c.PresetCount = kNumPresets;
+    c.ChannelIO = "1-1 2-2";
+    c.PluginName = "Varo";
+    c.ProductName = "Varo";
+    c.MakerName = "Brisel";
+    c.VersionWord = VARO_VERSION_WORD;
+    c.UniqueId = iplug::FourCharCode("9xSg");
+    c.MakerId = iplug::FourCharCode("BrSl");
+    c.Latency = 0;
+    c.MidiIn = false;
+    c.MidiOut = false;
+    c.Mpe = false;
+    c.StateChunks = true;
+    c.Type = iplug::PluginType::Effect;
+    c.HasEditor = true;
+    c.EditorWidth = 800;
+    c.EditorHeight = 300;
+    c.MinWidth = 400;
+    c.MaxWidth = 1600;
+    c.MinHeight = 150;
+    c.MaxHeight = 600;
+    c.HostResize = false;
+#if defined(__APPLE__)
+    c.BundleId = "com.Brisel.vst3.BriselVaro";
+#endif
+    return c;
+  }();
+  return config;
+}
+
+namespace
+{
+constexpr int kPlainStateBytes = 8 * kNumParams;
+constexpr int kFactorCodeForRatio[9] = {0, 0, iplug::k2x, 0, iplug::k4x, 0, 0, 0, iplug::k8x};
+constexpr int kLatencyForRatio[9] = {0, 0, 4, 0, 5, 0, 0, 0, 5};
+constexpr int kLogicTailSize = 0xffffff;
+
+// The same work as AutoGainBase::ResetState without its mutex: every field it touches is a relaxed
+// atomic, and the mutex only orders resets among themselves, so the audio thread can do it lock-free.
+void ResetFollowerLockFree(AutoGainVU& follower)
+{
+  follower.SuggestedGain = 1.0;
+  follower.ReferenceDb = -100.0;
+  follower.ResetBallistics();
+}
+
+void RetimeFollower(AutoGainVU& follower, int rate, bool onAudioThread)
+{
+  if (!onAudioThread)
+  {
+    follower.SetTimeConstants(rate);
+    return;
+  }
+  follower.SampleRate = rate;
+  follower.SetRate(rate);
+  ResetFollowerLockFree(follower);
+}
+
+void Scale(double* values, int count, double factor)
+{
+  for (int i = 0; i < count; ++i) values[i] *= factor;
+}
+
+bool IsAudioThreadSource(ChangeSource source)
+{
+  return source == ChangeSource::Host || source == ChangeSource::Unknown;
+}
+} // namespace
+
+Varo::Varo(const iplug::InstanceInfo& info) : VaroFormatBase(info, PluginIdentity())
+{
+  ParamMirror[kMirrorInputGain].store(1.0);
+  ParamMirror[kMirrorOutputGain].store(1.0);
+
+  Compressor = std::make_unique<VintageOptoCompressor>();
+  Compressor->SetRate(44100);
+  Compressor->SetParam3(0.0);
+  Compressor->SetSaturation(true);
+  Compressor->SetDrive(1.0);
+
+  for (int i = 0; i < kNumParams; ++i)
+  {
+    const ParamSpec& p = kParamSpecs[i];
+    IParam* param = GetParam(i);
+    switch (p.kind)
+    {
+    case ParamKind::Bool:
+      param->InitBool(p.name, p.defaultValue >= 0.5, "", p.flags);
+      break;
+    case ParamKind::Int:
+      param->InitInt(p.name, static_cast<int>(p.defaultValue), static_cast<int>(p.min),
+                     static_cast<int>(p.max), "", p.flags);
+      break;
+    case ParamKind::Enum:
+    {
+      std::vector<std::string> texts;
+      for (int t = 0; t <= static_cast<int>(p.max); ++t) texts.emplace_back(p.enumTexts[t]);
+      param->InitEnum(p.name, static_cast<int>(p.defaultValue), texts, p.flags);
+      break;
+    }
+    case ParamKind::Double:
+      param->InitDouble(p.name, p.defaultValue, p.min, p.max, p.step, p.label, p.flags);
+      break;
+    case ParamKind::Gain:
+      param->InitGain(p.name, p.defaultValue, p.min, p.max, p.step, p.flags);
+      break;
+    case ParamKind::Percentage:
+      param->InitPercentage(p.name, p.defaultValue, p.min, p.max, p.flags);
+      break;
+    }
+  }
+
+  mOwnRecord = InstanceRegistry::Get().Add(GetChannelName());
+  OwnId = mOwnRecord->Id;
+  mSelectedId = OwnId;
+
+  MakeDefaultPreset(nullptr, 1);
+  for (const FactoryPreset& preset : kFactoryPresets)
+    MakePresetFromValues(preset.name, preset.values, kNumParams);
+
+#if defined(VARO_FORMAT_AAX)
+  // The 1.1.1 deliverable does not restore preset 0; its parameters keep their initial defaults, which
+  // still have to reach the mirror and the record before the first block or tick.
+  OnParamReset(ChangeSource::Preset);
+#else
+  RestorePreset(0);
+#endif
+  // The editor's graphics-factory and layout callbacks are installed here once the editor exists.
+  mReady = true;
+}
+
+Varo::~Varo()
+{
+  mReady = false;
+  Compressor.reset();
+  InstanceRegistry::Get().Remove(OwnId);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Registry and remote view
+
+int Varo::SelectedIndex() const
+{
+  auto& registry = InstanceRegistry::Get();
+  const int position = registry.FindInstanceIndex(mSelectedId.load());
+  return position >= 0 ? position : registry.FindInstanceIndex(OwnId);
+}
+
+void Varo::SelectIndex(int position)
+{
+  if (const auto record = InstanceRegistry::Get().At(position)) mSelectedId = record->Id;
+}
+
+InstanceRegistry::RecordPtr Varo::SelectedRecord() const
+{
+  auto& registry = InstanceRegistry::Get();
+  if (auto record = registry.FindById(mSelectedId.load())) return record;
+  return registry.FindById(OwnId);
+}
+
+void Varo::EditorOpened()
+{
+  mSelectedId = OwnId;
+  for (int i = 0; i < kNumParams; ++i) SendParameterValueFromDelegate(i, GetParam(i)->GetNormalized());
+}
+
+void Varo::StateRestored()
+{
+  const auto record = SelectedRecord();
+  if (!record || record->Id != OwnId) return;
+  for (int i = 0; i < kNumParams; ++i) SendParameterValueFromDelegate(i, GetParam(i)->GetNormalized());
+}
+
+void Varo::ValueFromEditor(int paramIdx, double normalizedValue)
+{
+  if (paramIdx < 0 || paramIdx >= kNumParams) return;
+  const auto record = SelectedRecord();
+  if (!record) return;
+  if (record->Id == OwnId)
+  {
+    record->Values[paramIdx].store(normalizedValue, std::memory_order_relaxed);
+    VaroFormatBase::ValueFromEditor(paramIdx, normalizedValue);
+  }
+  else
+  {
+    record->StoreRemote(paramIdx, normalizedValue);
+  }
+}
+
+bool Varo::PlainValuesReachThisInstance() const
+{
+  if (!IsEditorOpen()) return true;
+  const auto record = SelectedRecord();
+  return !record || record->Id == OwnId;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Parameter changes
+
+void Varo::OnParamChange(int paramIdx, ChangeSource source, int sampleOffset)
+{
+  (void)sampleOffset;
+  if (paramIdx < 0 || paramIdx >= kNumParams) return;
+  const IParam* param = GetParam(paramIdx);
+  const double normalised = param->GetNormalized();
+  const double value = param->Value();
+  ParamMirror[paramIdx].store(normalised);
+  if (mOwnRecord) mOwnRecord->Values[paramIdx].store(normalised, std::memory_order_relaxed);
+
+  switch (paramIdx)
+  {
+  case kAutoMakeupGain:
+    Compressor->AutoMakeup = normalised != 0.0;
+    break;
+  case kPeakReduction:
+    Compressor->SetParam3(normalised);
+    break;
+  case kGainReductionTarget:
+    GrTargetDb = std::floor(std::fabs(value));
+    GrPeakDb = GrNowDb.load();
+    break;
+  case kAutoPeakReduction:
+    GrPeakDb = GrNowDb.load();
+    break;
+  case kCompLimit:
+    Compressor->LimitMode = value >= 0.5;
+    GrPeakDb = GrNowDb.load();
+    break;
+  case kMode:
+    GrPeakDb = GrNowDb.load();
+    if (value == static_cast<double>(kModeStereo))
+    {
+      Compressor->Unlinked = false;
+      Compressor->ChannelSelector = -1;
+    }
+    else if (value == static_cast<double>(kModeDualMono))
+    {
+      Compressor->Unlinked = true;
+      Compressor->ChannelSelector = -1;
+    }
+    else
+    {
+      for (int c = 0; c < 2; ++c)
+      {
+        Compressor->FastEnvelope[c].Level = 0.0;
+        Compressor->SlowEnvelope[c].Level = 0.0;
+        Compressor->ChannelGain[c] = 1.0;
+      }
+    }
+    break;
+  case kHiss:
+    Compressor->SetHiss(false);
+    Analog.HissOn = value >= 0.5;
+    break;
+  case kInput:
+    ParamMirror[kMirrorInputGain].store(std::exp(value * kDbToLog), std::memory_order_relaxed);
+    if (source == ChangeSource::Host) break;
+    GrPeakDb = GrNowDb.load();
+    if (source == ChangeSource::UI) ApplyLinkIO(kInput, value);
+    break;
+  case kOutput:
+    ParamMirror[kMirrorOutputGain].store(std::exp(value * kDbToLog), std::memory_order_relaxed);
+    if (source == ChangeSource::UI) ApplyLinkIO(kOutput, value);
+    break;
+  case kAutoGainTarget:
+    ResetInputFollowers(IsAudioThreadSource(source));
+    InputMeterL.TargetDb = value;
+    InputMeterR.TargetDb = value;
+    break;
+  case kAutoGainEnable:
+    ResetInputFollowers(IsAudioThreadSource(source));
+    GrPeakDb = GrNowDb.load();
+    break;
+  default:
+    break;
+  }
+}
+
+void Varo::ResetInputFollowers(bool onAudioThread)
+{
+  for (AutoGainVU* follower : {&InputMeterL, &InputMeterR})
+  {
+    if (onAudioThread)
+      ResetFollowerLockFree(*follower);
+    else
+      follower->ResetState();
+  }
+}
+
+void Varo::ApplyLinkIO(int edited, double editedValue)
+{
+  if (Mirror(kLinkIO) == 0.0) return;
+  const int partner = edited == kInput ? kOutput : kInput;
+  const int partnerGainSlot = partner == kOutput ? kMirrorOutputGain : kMirrorInputGain;
+  IParam* p = GetParam(partner);
+  p->Set(-editedValue);
+  // The gain follows the value the partner actually holds, after its clamp to -60..+30 dB.
+  ParamMirror[partnerGainSlot].store(std::exp(p->Value() * kDbToLog), std::memory_order_relaxed);
+  const double normalised = p->GetNormalized();
+  ParamMirror[partner].store(normalised);
+  if (mOwnRecord) mOwnRecord->Values[partner].store(normalised, std::memory_order_relaxed);
+  InformHostOfParamChange(partner, normalised);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Reset
+
+void Varo::ReconfigureDsp()
+{
+  const double rate = GetSampleRate();
+  const int blockSize = GetBlockSize();
+  const int inputs = NInChansConnected();
+  if (blockSize != BlockSize || rate != static_cast<double>(SampleRateHz) || inputs != ConnectedInputs)
+  {
+    // Only an input-count change arrives from the audio thread: rate and block size stay, so nothing
+    // below allocates or locks there.
+    const bool onAudioThread = blockSize == BlockSize && rate == static_cast<double>(SampleRateHz);
+    // A rate the platform should never give (not finite, below 1 Hz, beyond int) still yields a whole
+    // positive rate instead of undefined arithmetic.
+    const double truncated = std::isfinite(rate) ? std::trunc(rate) : 0.0;
+    SampleRateHz = truncated >= 1.0 ? static_cast<int>(std::min(truncated, 1.0e9)) : 44100;
+    BlockSize = blockSize;
+    ConnectedInputs = inputs;
+
+    for (AutoGainVU* f : {&InputMeterL, &InputMeterR, &OutputMeterL, &OutputMeterR})
+      RetimeFollower(*f, SampleRateHz, onAudioThread);
+    for (AutoGainVU* f : {&InputMeterL, &InputMeterR, &OutputMeterL, &OutputMeterR}) f->Channels = 1;
+    for (AutoGainVU* f : {&InputMeterL, &InputMeterR, &OutputMeterL, &OutputMeterR}) f->FloorDb = -30.0;
+    ResetInputFollowers(onAudioThread);
+
+    const double t = std::floor(192000.0 / SampleRateHz);
+    const int ratio = (t == 2.0 || t == 4.0 || t == 8.0) ? static_cast<int>(t) : 1;
+    const auto code = static_cast<iplug::EFactor>(kFactorCodeForRatio[ratio]);
+    OversamplingRatio = ratio;
+    const int dspRate = static_cast<int>(std::min<int64_t>(int64_t{ratio} * SampleRateHz, 1000000000));
+
+    if (OversamplingStage.GetFactor() != code)
+    {
+      OversamplingStage.SetOverSampling(code);
+      OversamplingStage.Reset(iplug::OverSampler<double>::kDefaultBlockSize);
+    }
+    SetLatency(kLatencyForRatio[ratio]);
+    OversamplingStage.Reset(BlockSize);
+
+    const size_t workValues = 2 * static_cast<size_t>(std::max(BlockSize, 512));
+    if (mWork.size() < workValues) mWork.resize(workValues);
+    if (mDry.size() < workValues) mDry.resize(workValues);
+
+    Compressor->SetRate(dspRate);
+    Compressor->SetOversampling(1);
+    Compressor->SetPreAnalog(false);
+    for (int c = 0; c < 2; ++c)
+    {
+      Compressor->FastEnvelope[c].Level = 0.0;
+      Compressor->SlowEnvelope[c].Level = 0.0;
+      Compressor->ChannelGain[c] = 1.0;
+    }
+
+    Analog.SetAmount(0.0);
+    Analog.SetModel(AnalogModels::ModelValve);
+    Analog.SetRate(dspRate);
+    Analog.SetOversampling(1);
+    Analog.ResetFilters();
+    Analog.Polynomial = false;
+    PreEmphasis.SetRate(dspRate);
+    PostEmphasis.SetRate(dspRate);
+  }
+
+  if (GetHost() == iplug::kHostLogic) SetTailSize(kLogicTailSize);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Audio
+
+void Varo::ProcessBlock(double** inputs, double** outputs, int nFrames)
+{
+  nFrames = std::max(0, nFrames);
+  if (NInChansConnected() != ConnectedInputs) ReconfigureDsp();
+  if (ConnectedInputs == 1) std::copy_n(inputs[0], nFrames, inputs[1]);
+
+  // A sample that is not a number (or infinite) would stay in every filter and follower state for
+  // good; it is taken as silence before anything sees it.
+  for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < nFrames; ++i)
+      if (!std::isfinite(inputs[c][i])) inputs[c][i] = 0.0;
+
+  if (GetTransportIsRunning())
+  {
+    TransportWasRunning = true;
+  }
+  else if (TransportWasRunning)
+  {
+    TransportWasRunning = false;
+    GetParam(kAutoPeakReduction)->Set(0.0);
+    GetParam(kAutoGainEnable)->Set(0.0);
+    OnParamChange(kAutoPeakReduction, ChangeSource::Unknown);
+    OnParamChange(kAutoGainEnable, ChangeSource::Unknown);
+  }
+
+  const double* in0 = inputs[0];
+  const double* in1 = inputs[1];
+  InputMeterL.ProcessGain(&in0, nFrames);
+  InputMeterR.ProcessGain(&in1, nFrames);
+
+  mChainCalls.store(0, std::memory_order_relaxed);
+  OversamplingStage.ProcessBlock(inputs, outputs, nFrames, 2, 2,
+                                 [this](double** in, double** out, int n)
+                                 { ProcessOversampledBlock(in, out, n); });
+
+  const double* out0 = outputs[0];
+  const double* out1 = outputs[1];
+  OutputMeterL.ProcessGain(&out0, nFrames);
+  OutputMeterR.ProcessGain(&out1, nFrames);
+}
+
+void Varo::ProcessOversampledBlock(double** inputs, double** outputs, int n)
+{
+  mChainCalls.fetch_add(1, std::memory_order_relaxed);
+  // The work buffers hold the reset's block size; a longer call (the oversampler never makes one)
+  // would be processed in pieces rather than written past them.
+  const int capacity = static_cast<int>(mWork.size() / 2);
+  if (capacity == 0) return;
+  int done = 0;
+  do
+  {
+    const int piece = std::min(capacity, n - done);
+    ProcessChainPiece(inputs[0] + done, inputs[1] + done, outputs[0] + done, outputs[1] + done, piece);
+    done += piece;
+  } while (done < n);
+}
+
+void Varo::ProcessChainPiece(const double* in0, const double* in1, double* out0, double* out1, int n)
+{
+  double* w = mWork.data();
+  double* d = mDry.data();
+  const int values = 2 * n;
+
+  for (int i = 0; i < n; ++i)
+  {
+    w[2 * i] = in0[i];
+    w[2 * i + 1] = in1[i];
+  }
+  Scale(w, values, Mirror(kMirrorInputGain));
+
+  if (Mirror(kBypass) == 0.0)
+  {
+    if (Mirror(kAnalog) != 0.0)
+    {
+      // The emphasis clipper works around 0 VU: bring the level down by 18 dB and back.
+      Scale(w, values, kMinus18dB);
+      PreEmphasis.Process(w, values);
+      Scale(w, values, kPlus18dB);
+    }
+    std::copy_n(w, values, d);
+
+    // The mode is read once; the compressor's channel switches are set for every mode here, so a
+    // switch to "Stereo" or "Dual mono" from another thread cannot leave "Mid"/"Side" settings behind.
+    const int mode = GetParam(kMode)->Int();
+    const bool midSide = mode == kModeMid || mode == kModeSide;
+    if (midSide)
+    {
+      for (int i = 0; i < n; ++i)
+      {
+        const double l = w[2 * i], r = w[2 * i + 1];
+        w[2 * i] = (l + r) * 0.5;
+        w[2 * i + 1] = (l - r) * 0.5;
+      }
+      Compressor->Unlinked = true;
+      Compressor->ChannelSelector = mode - kModeMid;
+    }
+    else
+    {
+      Compressor->Unlinked = mode == kModeDualMono;
+      Compressor->ChannelSelector = -1;
+    }
+
+    Compressor->RunOversampled(w, n, nullptr);
+
+    if (midSide)
+    {
+      for (int i = 0; i < n; ++i)
+      {
+        const double m = w[2 * i], s = w[2 * i + 1];
+        w[2 * i] = m + s;
+        w[2 * i + 1] = m - s;
+      }
+    }
+
+    const double wet = Mirror(kWetOut);
+    const double dry = Mirror(kDryOut);
+    for (int i = 0; i < values; ++i) w[i] = w[i] * wet + d[i] * dry;
+
+    // Make-up: ("Gain" / 100)^3 x 100, so +40 dB at 100 %.
+    const double gain = Mirror(kGain);
+    const double makeup = gain * gain * gain * kPlus40dB;
+    Scale(w, values, makeup);
+
+    if (Mirror(kAnalog) != 0.0)
+    {
+      Analog.RunOversampled(w, n);
+      Scale(w, values, kMinus18dB);
+      PostEmphasis.Process(w, values);
+      Scale(w, values, kPlus18dB);
+    }
+
+    if (Mirror(kGainCompensation) != 0.0 && makeup > 0.0 && n > 0) Scale(w, values, 1.0 / makeup);
+
+    if (mOwnRecord) mOwnRecord->GainReduction.store(Compressor->GetGain(), std::memory_order_relaxed);
+  }
+  else if (mOwnRecord)
+  {
+    // Bypassed: the compressor does not run; the record keeps showing its last gain.
+    mOwnRecord->GainReduction.store(Compressor->GetGain(), std::memory_order_relaxed);
+  }
+
+  Scale(w, values, Mirror(kMirrorOutputGain));
+  for (int i = 0; i < n; ++i)
+  {
+    out0[i] = w[2 * i];
+    out1[i] = w[2 * i + 1];
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Idle
+
+void Varo::OnIdle()
+{
+  if (!mReady) return;
+  auto& registry = InstanceRegistry::Get();
+  const int own = registry.FindInstanceIndex(OwnId);
+  InstanceRecord* record = own >= 0 ? mOwnRecord.get() : nullptr;
+
+  if (record)
+  {
+    const double input = GetParam(kInput)->Value();
+    record->InputLevelL.store(InputMeterL.LevelDb + input, std::memory_order_relaxed);
+    record->InputLevelR.store(InputMeterR.LevelDb + input, std::memory_order_relaxed);
+    record->OutputLevelL.store(OutputMeterL.LevelDb, std::memory_order_relaxed);
+    record->OutputLevelR.store(OutputMeterR.LevelDb, std::memory_order_relaxed);
+    registry.SetName(OwnId, std::to_string(own) + ". " + GetChannelName());
+  }
+
+  const bool editorOpen = IsEditorOpen();
+  const bool held = editorOpen && NControlsCaptured() > 0;
+  if (record && !held) FollowOwnRecord(*record, editorOpen);
+  if (Mirror(kAutoGainEnable) != 0.0 && !held) StepAutoInputGain();
+  if (Mirror(kAutoPeakReduction) != 0.0) StepAutoPeakReduction(record);
+  // Feeding the editor's controls from the selected record joins here with the editor.
+}
+
+void Varo::FollowOwnRecord(InstanceRecord& own, bool editorOpen)
+{
+  const uint32_t edits = own.TakeRemoteEdits();
+  for (int i = 0; i < kNumParams; ++i)
+  {
+    if ((edits & (1u << i)) == 0) continue;
+    const double value = own.Values[i].load(std::memory_order_relaxed);
+    if (value == GetParam(i)->GetNormalized()) continue; // a NaN always differs
+    SetParameterValue(i, value);
+    if (editorOpen) SendParameterValueFromDelegate(i, GetParam(i)->GetNormalized());
+  }
+}
+
+void Varo::SetParameterIfChanged(int paramIdx, double value)
+{
+  IParam* param = GetParam(paramIdx);
+  const double target = param->Constrain(value);
+  if (target == param->Constrain(param->Value())) return;
+  SetParameterValue(paramIdx, param->ToNormalized(target));
+}
+
+void Varo::StepAutoInputGain()
+{
+  const double g = std::min(InputMeterR.SuggestedGain.load(), InputMeterL.SuggestedGain.load());
+  const double d = kLogToDb * std::log(std::fabs(g));
+  if (!std::isfinite(d)) return;
+  const double input = GetParam(kInput)->Value();
+  if (std::floor(input * 100.0) / 100.0 == std::floor(d * 100.0) / 100.0) return;
+  SetParameterIfChanged(kInput, d);
+}
+
+void Varo::StepAutoPeakReduction(const InstanceRecord* own)
+{
+  if (!own) return;
+  const double reduction = std::fabs(kLogToDb * std::log(std::fabs(own->GainReduction.load())));
+  if (std::isfinite(reduction)) GrNowDb = std::round(reduction);
+
+  if (GrNowDb > GrPeakDb) GrPeakDb = GrNowDb.load();
+  if (GrTargetDb > GrPeakDb)
+  {
+    PeakReductionDb = std::max(-60.0, PeakReductionDb - 0.5);
+    GrPeakDb = GrPeakDb - 1.0;
+  }
+  if (GrPeakDb > GrTargetDb)
+  {
+    PeakReductionDb = std::min(0.0, PeakReductionDb + 0.5);
+    GrPeakDb = GrPeakDb - 1.0;
+  }
+  // abs(PeakReductionDb) / 40 normalised, i.e. 2.5 % per dB, 100 % from 40 dB on.
+  SetParameterIfChanged(kPeakReduction, 2.5 * std::fabs(PeakReductionDb.load()));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Editor messages
+
+bool Varo::HandleEditorMessage(int msgTag, int ctrlTag, int dataSize, const void* data)
+{
+  (void)ctrlTag;
+  (void)dataSize;
+  switch (msgTag)
+  {
+  case MsgSavePresetFile:
+    if (data) SavePresetFile(static_cast<const char*>(data));
+    break;
+  case MsgLoadPresetFile:
+    if (data) LoadPresetFile(static_cast<const char*>(data));
+    break;
+  case MsgRestorePreset:
+    if (data)
+    {
+      int32_t index = 0;
+      std::memcpy(&index, data, sizeof(index));
+      RestorePreset(index);
+    }
+    break;
+  default:
+    break;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// State
+
+bool Varo::SerializeState(IByteChunk& chunk)
+{
+  std::array<double, kNumParams> normalised{};
+  for (int i = 0; i < kNumParams; ++i) normalised[i] = GetParam(i)->GetNormalized();
+  const EditorSize size{GetEditorWidth(), GetEditorHeight(), GetEditorScale()};
+  const std::string text = WriteStateText(normalised, size, GetVersionText().c_str());
+  const int32_t length = static_cast<int32_t>(text.size());
+  chunk.Put(&length);
+  chunk.PutBytes(text.data(), length);
+  return !chunk.Empty();
+}
+
+namespace
+{
+// The text of a state block at startPos: empty unless a length N >= 1 lies there and N bytes follow,
+// cut before the first NUL.
+std::string_view BlockText(const IByteChunk& chunk, int startPos, int32_t& length)
+{
+  length = 0;
+  if (chunk.Get(&length, startPos) < 0 || length < 1 || !chunk.HasBytes(startPos + 4, length)) return {};
+  const char* text = reinterpret_cast<const char*>(chunk.GetData() + startPos + 4);
+  return {text, strnlen(text, static_cast<size_t>(length))};
+}
+} // namespace
+
+bool Varo::LooksLikeDamagedBlock(const IByteChunk& chunk, int startPos) const
+{
+  // A length that claims more than the chunk holds is read as plain values, as those have no length of
+  // their own. Plain values never begin their second word with '{' or a byte-order mark ("Gain" is a
+  // whole percentage), so text that does is a state block cut short.
+  int32_t length = 0;
+  if (chunk.Get(&length, startPos) < 0 || length < 1 || chunk.HasBytes(startPos + 4, length)) return false;
+  uint8_t first = 0;
+  if (chunk.Get(&first, startPos + 4) < 0) return false;
+  return first == '{' || first == 0xEF;
+}
+
+int Varo::MeasureSerializedState(const IByteChunk& chunk, int startPos) const
+{
+  if (LooksLikeDamagedBlock(chunk, startPos)) return -1;
+  return VaroFormatBase::MeasureSerializedState(chunk, startPos);
+}
+
+int Varo::RestoreSerializedState(const IByteChunk& chunk, int startPos)
+{
+  if (startPos < 0) return -1;
+  int32_t length = 0;
+  const std::string_view text = BlockText(chunk, startPos, length);
+
+  if (!text.empty())
+  {
+    // Everything is checked before anything is applied: a damaged block changes nothing.
+    const auto parsed = ParseStateText(text);
+    if (!parsed) return -1;
+    for (const auto& [index, normalised] : parsed->values) GetParam(index)->SetNormalized(normalised);
+
+    IByteChunk sizeRecord;
+    sizeRecord.Put(&parsed->size.width);
+    sizeRecord.Put(&parsed->size.height);
+    sizeRecord.Put(&parsed->size.scale);
+    UnserializeEditorSize(sizeRecord, 0);
+
+    for (int i = 0; i < kNumParams; ++i)
+    {
+      OnParamChange(i, ChangeSource::Preset, -1);
+      OnParamChangeUI(i, ChangeSource::Preset);
+    }
+    return startPos + 4 + length;
+  }
+
+  // Older format: 18 plain doubles at startPos itself.
+  if (LooksLikeDamagedBlock(chunk, startPos) || !chunk.HasBytes(startPos, kPlainStateBytes)) return -1;
+  if (PlainValuesReachThisInstance()) return UnserializeParams(chunk, startPos);
+
+  const auto record = SelectedRecord();
+  if (!record) return -1;
+  RestorePlainValuesIntoRecord(*record, chunk, startPos);
+  return startPos + kPlainStateBytes;
+}
+
+void Varo::RestorePlainValuesIntoRecord(InstanceRecord& record, const IByteChunk& chunk, int startPos)
+{
+  int pos = startPos;
+  for (int i = 0; i < kNumParams; ++i)
+  {
+    double value = 0.0;
+    pos = chunk.Get(&value, pos);
+    record.StoreRemote(i, GetParam(i)->ToNormalized(value));
+  }
+}

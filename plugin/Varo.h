@@ -1,0 +1,138 @@
+#pragma once
+
+// The plug-in class. Its base is the format class of the deliverable it is compiled into.
+#if defined(VARO_FORMAT_TEST)
+#include "platform/testformat/IPlugTestFormat.h"
+using VaroFormatBase = iplug::IPlugTestFormat;
+#elif defined(VARO_FORMAT_VST3)
+#include "platform/vst3/IPlugVST3.h"
+using VaroFormatBase = iplug::IPlugVST3;
+#elif defined(VARO_FORMAT_VST2)
+#include "platform/vst2/IPlugVST2.h"
+using VaroFormatBase = iplug::IPlugVST2;
+#elif defined(VARO_FORMAT_AAX)
+#include "platform/aax/IPlugAAX.h"
+using VaroFormatBase = iplug::IPlugAAX;
+#else
+#error "Define the plug-in format: VARO_FORMAT_TEST, VARO_FORMAT_VST3, VARO_FORMAT_VST2 or VARO_FORMAT_AAX"
+#endif
+
+#include "dsp/AnalogModels.h"
+#include "dsp/AutoGain.h"
+#include "dsp/EmphasisClipper.h"
+#include "dsp/RelaxedAtomic.h"
+#include "dsp/VintageOptoCompressor.h"
+#include "platform/core/OverSampler.h"
+#include "plugin/InstanceRegistry.h"
+#include "plugin/VaroTables.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+// The identity record every deliverable gives the platform.
+const iplug::Config& PluginIdentity();
+
+class Varo final : public VaroFormatBase
+{
+public:
+  explicit Varo(const iplug::InstanceInfo& info);
+  ~Varo() override;
+
+  // ---- Platform operations ----
+  void EditorOpened() override;
+  void EditorClosing() override {}
+  void OnParamChange(int paramIdx, iplug::ChangeSource source, int sampleOffset = -1) override;
+  void OnParamChangeUI(int paramIdx, iplug::ChangeSource source) override
+  {
+    (void)paramIdx;
+    (void)source;
+  }
+  bool HandleEditorMessage(int msgTag, int ctrlTag, int dataSize, const void* data) override;
+  void StateRestored() override;
+  void ValueFromEditor(int paramIdx, double normalizedValue) override;
+  bool SerializeState(iplug::IByteChunk& chunk) override;
+  int RestoreSerializedState(const iplug::IByteChunk& chunk, int startPos) override;
+  int MeasureSerializedState(const iplug::IByteChunk& chunk, int startPos) const override;
+  bool PlainValuesReachThisInstance() const override;
+  void OnIdle() override;
+  void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
+  void ReconfigureDsp() override;
+
+  // ---- Inspection (tests, editor) ----
+  double Mirror(int slot) const { return ParamMirror[slot].load(std::memory_order_relaxed); }
+  int GetOwnId() const { return OwnId; }
+  // Position of the record the editor shows and edits. Held as the record's id so that it follows the
+  // record when records before it are removed; when the record itself is gone, the selection returns
+  // to the own record. Never outside the list while the own record exists.
+  int SelectedIndex() const;
+  void SelectIndex(int position);
+  const InstanceRecord* OwnRecord() const { return mOwnRecord.get(); }
+  int GetOversamplingRatio() const { return OversamplingRatio; }
+  int NChainCallsInLastBlock() const { return mChainCalls.load(std::memory_order_relaxed); }
+  double GetPeakReductionDb() const { return PeakReductionDb; }
+  double GetGrTargetDb() const { return GrTargetDb; }
+  double GetGrPeakDb() const { return GrPeakDb; }
+  double GetGrNowDb() const { return GrNowDb; }
+  const VintageOptoCompressor& GetCompressor() const { return *Compressor; }
+  const AnalogModels& GetAnalog() const { return Analog; }
+  const AutoGainVU& GetInputMeter(int channel) const { return channel == 0 ? InputMeterL : InputMeterR; }
+  const AutoGainVU& GetOutputMeter(int channel) const { return channel == 0 ? OutputMeterL : OutputMeterR; }
+
+  // Test and editor hooks on the level followers (they are otherwise written by the audio thread).
+  AutoGainVU& InputMeter(int channel) { return channel == 0 ? InputMeterL : InputMeterR; }
+
+  static constexpr int kMirrorInputGain = 18;
+  static constexpr int kMirrorOutputGain = 19;
+  static constexpr int kMirrorSlots = 20;
+
+private:
+  // The whole signal chain at the oversampled rate, n frames of two channels.
+  void ProcessOversampledBlock(double** inputs, double** outputs, int n);
+  void ProcessChainPiece(const double* in0, const double* in1, double* out0, double* out1, int n);
+  void ApplyLinkIO(int edited, double editedValue);
+  void ResetInputFollowers(bool onAudioThread);
+  InstanceRegistry::RecordPtr SelectedRecord() const;
+  bool LooksLikeDamagedBlock(const iplug::IByteChunk& chunk, int startPos) const;
+  void RestorePlainValuesIntoRecord(InstanceRecord& record, const iplug::IByteChunk& chunk, int startPos);
+  void FollowOwnRecord(InstanceRecord& own, bool editorOpen);
+  void StepAutoInputGain();
+  void StepAutoPeakReduction(const InstanceRecord* own);
+  // Sets a parameter through the user-interface path only when its value at its step changes.
+  void SetParameterIfChanged(int paramIdx, double value);
+
+  // Members, in the order the plug-in builds them.
+  iplug::OverSampler<double> OversamplingStage{iplug::k4x, true, 2, 2};
+  int ConnectedInputs = 0;
+  int BlockSize = 0;
+  int SampleRateHz = 0;
+  int OversamplingRatio = 1;
+  bool TransportWasRunning = false;
+  // Normalised values of the 18 parameters, then the linear input and output gains: what the audio
+  // path reads. All slots are atomics; 0 to 17 are stored sequentially consistent, 18 and 19 relaxed.
+  std::array<std::atomic<double>, kMirrorSlots> ParamMirror{};
+  AutoGainVU InputMeterL;
+  AutoGainVU InputMeterR;
+  AutoGainVU OutputMeterL;
+  AutoGainVU OutputMeterR;
+  std::unique_ptr<VintageOptoCompressor> Compressor;
+  int OwnId = -1;
+  std::atomic<int> mSelectedId{-1};
+  EmphasisClipper PreEmphasis;
+  EmphasisClipper PostEmphasis;
+  AnalogModels Analog;
+  // Automatic peak reduction; written by the idle tick and by parameter changes on either thread.
+  RelaxedAtomic<double> GrTargetDb{0.0};
+  RelaxedAtomic<double> GrNowDb{0.0};
+  RelaxedAtomic<double> GrPeakDb{0.0};
+  RelaxedAtomic<double> PeakReductionDb{0.0};
+
+  InstanceRegistry::RecordPtr mOwnRecord;
+  // Interleaved work buffer and dry copy of the chain, sized by the reset (never on the audio thread
+  // unless the block size is unchanged, so no allocation there).
+  std::vector<double> mWork;
+  std::vector<double> mDry;
+  std::atomic<int> mChainCalls{0};
+  std::atomic<bool> mReady{false};
+};

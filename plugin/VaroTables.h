@@ -1,0 +1,131 @@
+#pragma once
+
+#include <array>
+
+// The plug-in's compiled-in tables: parameter order and descriptions, factory presets, and the ids
+// shared with the editor.
+
+// The 18 parameters in host order.
+enum ParameterIndex : int
+{
+  kGain = 0,
+  kAutoMakeupGain,
+  kGainCompensation,
+  kPeakReduction,
+  kGainReductionTarget,
+  kAutoPeakReduction,
+  kCompLimit,
+  kBypass,
+  kMode,
+  kAnalog,
+  kHiss,
+  kInput,
+  kOutput,
+  kLinkIO,
+  kWetOut,
+  kDryOut,
+  kAutoGainTarget,
+  kAutoGainEnable,
+  kNumParams
+};
+
+enum EditorMessage : int
+{
+  MsgSendToGroup = 0,
+  MsgSendToAll = 1,
+  MsgTextEntered = 99,
+  MsgRestorePreset = 100,
+  MsgLoadPresetFile = 101,
+  MsgSavePresetFile = 102,
+};
+
+enum ControlTag : int
+{
+  TagBypassLed = 99,
+  TagInputMeter = 100,
+  TagOutputMeter = 101,
+  TagInstanceList = 102,
+  TagReductionMeter = 103,
+};
+
+enum EMode : int
+{
+  kModeStereo = 0,
+  kModeDualMono = 1,
+  kModeMid = 2,
+  kModeSide = 3,
+};
+
+enum class ParamKind
+{
+  Bool,
+  Int,
+  Enum,
+  Double,
+  Gain,
+  Percentage
+};
+
+struct ParamSpec
+{
+  const char* name;
+  ParamKind kind;
+  double defaultValue;
+  double min;
+  double max;
+  double step;
+  const char* label; // Double only; the other kinds bring their own
+  int flags;
+  const char* enumTexts[4]; // Enum only
+};
+
+inline constexpr int kNumPresets = 11;
+inline constexpr int kFlagMeta = 16; // passed for three parameters, as the table gives it
+
+inline constexpr std::array<ParamSpec, kNumParams> kParamSpecs{{
+    {"Gain", ParamKind::Percentage, 21, 0, 100, 1, "%", 0, {}},
+    {"Auto makeup gain", ParamKind::Bool, 1, 0, 1, 1, "", 0, {}},
+    {"Gain compensation", ParamKind::Bool, 1, 0, 1, 1, "", 0, {}},
+    {"Peak Reduction", ParamKind::Percentage, 0, 0, 100, 1, "%", kFlagMeta, {}},
+    {"Gain Reduction target", ParamKind::Int, -6, -20, 0, 1, "", 0, {}},
+    {"Auto Peak Reduction", ParamKind::Bool, 0, 0, 1, 1, "", 0, {}},
+    {"Comp. Limit.", ParamKind::Enum, 0, 0, 1, 1, "", 0, {"Compress", "Limit"}},
+    {"Bypass", ParamKind::Bool, 0, 0, 1, 1, "", 0, {}},
+    {"Mode", ParamKind::Enum, 0, 0, 3, 1, "", 0, {"Stereo", "Dual mono", "Mid", "Side"}},
+    {"Analog", ParamKind::Bool, 1, 0, 1, 1, "", 0, {}},
+    {"Hiss", ParamKind::Bool, 0, 0, 1, 1, "", 0, {}},
+    {"Input", ParamKind::Gain, 0, -60, 30, 0.1, "dB", kFlagMeta, {}},
+    {"Output", ParamKind::Gain, 0, -60, 30, 0.1, "dB", kFlagMeta, {}},
+    {"Link IO", ParamKind::Bool, 1, 0, 1, 1, "", 0, {}},
+    {"Wet Out.", ParamKind::Percentage, 100, 0, 100, 1, "%", 0, {}},
+    {"Dry Out.", ParamKind::Percentage, 0, 0, 100, 1, "%", 0, {}},
+    {"Auto gain target", ParamKind::Double, 0, 0, 6, 0.1, "VU", 0, {}},
+    {"Auto gain enable", ParamKind::Bool, 0, 0, 1, 1, "", 0, {}},
+}};
+
+struct FactoryPreset
+{
+  const char* name;
+  double values[kNumParams];
+};
+
+// Slots 1 to 10, in parameters' own units. -0.0 is kept with its sign: the stored bytes carry it.
+inline constexpr std::array<FactoryPreset, 10> kFactoryPresets{{
+    {"all auto normal compression", {21, 1, 1, 100, -6, 1, 0, 0, 0, 1, 0, 0, 0, 1, 100, 0, 0, 1}},
+    {"all auto normal compression warm", {21, 1, 1, 100, -6, 1, 0, 0, 0, 1, 0, 0, 0, 1, 100, 0, 6, 1}},
+    {"all auto normal compression more grit", {21, 1, 1, 100, -6, 1, 0, 0, 0, 1, 0, 0, 0, 1, 100, 0, 3, 1}},
+    {"all auto hard compression", {21, 1, 1, 100, -10, 1, 0, 0, 0, 1, 0, 0, 0, 1, 100, 0, 0, 1}},
+    {"all auto hard compression more grit", {21, 1, 1, 100, -10, 1, 0, 0, 0, 1, 0, 0, 0, 1, 100, 0, 3, 1}},
+    {"all auto hard compression warm", {21, 1, 1, 100, -10, 1, 0, 0, 0, 1, 0, 0, 0, 1, 100, 0, 6, 1}},
+    {"all auto drums fattener", {21, 1, 1, 73.75, -10, 1, 1, 0, 0, 1, 0, 0, -0.0, 1, 40.872526, 70, 3, 1}},
+    {"all auto bass control", {21, 1, 1, 100, -6, 1, 1, 0, 0, 1, 0, -0.0, 0, 1, 100, 0, 3, 1}},
+    {"all auto master bus", {21, 1, 1, 73.75, -3, 1, 0, 0, 1, 1, 0, -0.0, 0, 1, 100, 0, 2, 1}},
+    {"all auto vocal slam", {21, 1, 1, 88.75, -10, 1, 0, 0, 0, 1, 0, -0.0, 0, 1, 100, 0, 2, 1}},
+}};
+
+// dB <-> linear, with the constants used throughout the system.
+inline constexpr double kDbToLog = 0.1151292546497;   // exp(dB x k) = 10^(dB/20)
+inline constexpr double kLogToDb = 8.685889638065037; // k ln(x) = 20 log10(x)
+inline constexpr double kMinus18dB = 0.1258925411794219;
+inline constexpr double kPlus18dB = 7.943282347242489;
+inline constexpr double kPlus40dB = 99.99999999999089;
