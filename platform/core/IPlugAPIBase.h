@@ -43,6 +43,9 @@ public:
 
   // The idle timer's callback, every 20 ms on the user-interface thread, whether or not the editor is open.
   virtual void OnIdle() {}
+  // The format's own work on the user-interface thread (queued host notifications), run by the idle timer
+  // just before OnIdle.
+  virtual void OnFormatIdle() {}
 
   // The host's name for the instance's channel (VST3 channel context, AAX track name); empty when none.
   std::string GetChannelName() const { return mChannelName; }

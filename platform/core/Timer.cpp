@@ -80,7 +80,11 @@ void Timer::TickAll()
   // skip any instance that has left meanwhile.
   const std::vector<IPlugAPIBase*> snapshot = joined;
   for (IPlugAPIBase* plug : snapshot)
-    if (std::find(joined.begin(), joined.end(), plug) != joined.end()) plug->OnIdle();
+    if (std::find(joined.begin(), joined.end(), plug) != joined.end())
+    {
+      plug->OnFormatIdle();
+      plug->OnIdle();
+    }
 }
 
 void Timer::StartThread(int intervalMs)
