@@ -58,7 +58,12 @@ double AutoGainVU::MeasureLevel(const double* const* channels, int frames)
   for (int i = 0; i < frames; ++i)
   {
     double p = 0.0;
-    for (int c = 0; c < count; ++c) p = std::max(p, std::fabs(channels[c][i]));
+    for (int c = 0; c < count; ++c)
+    {
+      // NaN and infinite samples are skipped: they would stick in the stages and in ReferenceDb.
+      const double v = std::fabs(channels[c][i]);
+      if (v > p && v <= std::numeric_limits<double>::max()) p = v;
+    }
     const double a = std::fabs(p * kRectifiedSineToPeak);
     const double c0 = a > level0 ? attack0 : release0;
     level0 = (1.0 - c0) * a + level0 * c0;

@@ -1,0 +1,155 @@
+#include "dsp/AutoGain.h"
+
+#include "tests/dsp/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace
+{
+
+using testsignals::FromDb;
+
+constexpr int kRate = 48000;
+constexpr int kBlock = 512;
+// A constant amplitude that reads levelDb on the VU scale (0 at -18 dBFS, rectified-sine scaling).
+double AmplitudeForLevel(double levelDb)
+{
+  return FromDb(levelDb - 18.0) / 1.566751070108135;
+}
+
+// A follower set up as the plug-in's reset leaves it.
+struct Follower
+{
+  AutoGainVU vu;
+  Follower(double floorDb = -30.0)
+  {
+    vu.SetTimeConstants(kRate);
+    vu.Channels = 1;
+    vu.FloorDb = floorDb;
+    vu.ResetState();
+  }
+
+  // Feeds seconds of signal in blocks; returns the level of every block.
+  template <typename Signal> std::vector<double> Run(double seconds, Signal signal)
+  {
+    std::vector<double> levels;
+    std::vector<double> block(kBlock);
+    const double* channels[1] = {block.data()};
+    const int blocks = static_cast<int>(seconds * kRate / kBlock);
+    for (int b = 0; b < blocks; ++b)
+    {
+      for (int i = 0; i < kBlock; ++i) block[i] = signal(b * kBlock + i);
+      vu.ProcessGain(channels, kBlock);
+      levels.push_back(vu.LevelDb);
+    }
+    return levels;
+  }
+};
+
+TEST(AutoGainVU, ReadsSineAndConstantLevels)
+{
+  Follower sine;
+  const auto levels =
+      sine.Run(1.0, [](int i) { return std::sin(2.0 * std::numbers::pi * 1000.0 * i / kRate); });
+  EXPECT_NEAR(levels.back(), 17.97, 0.02);
+  // Within 1 dB from about 90 ms on.
+  for (std::size_t b = static_cast<std::size_t>(0.09 * kRate / kBlock) + 1; b < levels.size(); ++b)
+    ASSERT_GT(levels[b], 16.97) << "block " << b;
+
+  Follower constant;
+  EXPECT_NEAR(constant.Run(1.0, [](int) { return 0.5; }).back(), 15.88, 0.005);
+  // A negative constant reads the same: the measurement takes magnitudes.
+  Follower negative;
+  EXPECT_NEAR(negative.Run(1.0, [](int) { return -0.5; }).back(), 15.88, 0.005);
+}
+
+TEST(AutoGainVU, SilenceReadsMinusInfinityAndLevelsDecayAfterASignal)
+{
+  Follower f;
+  EXPECT_EQ(f.Run(0.1, [](int) { return 0.0; }).back(), -std::numeric_limits<double>::infinity());
+  const double* none[1] = {nullptr};
+  f.vu.ProcessGain(none, 0);
+  EXPECT_EQ(f.vu.LevelDb, -std::numeric_limits<double>::infinity());
+
+  f.Run(1.0, [](int) { return 0.5; });
+  const double stage0 = f.vu.Stage[0].Level;
+  // 150 ms of silence: the first stage loses exactly 60 dB, and the reading falls block by block.
+  const auto falling = f.Run(0.15, [](int) { return 0.0; });
+  ASSERT_FALSE(falling.empty());
+  for (std::size_t b = 1; b < falling.size(); ++b) ASSERT_LT(falling[b], falling[b - 1]);
+  const int frames = static_cast<int>(falling.size()) * kBlock;
+  EXPECT_NEAR(testsignals::ToDb(f.vu.Stage[0].Level / stage0), -60.0 * frames / (0.15 * kRate), 1e-6);
+}
+
+TEST(AutoGainVU, SuggestsTheGainThatBringsTheLoudestLevelToTheTarget)
+{
+  struct Case
+  {
+    double targetDb, levelDb, expectedGainDb;
+  };
+  // A boost is capped at +30 dB, a cut is not.
+  for (const Case c :
+       {Case{0.0, 10.0, -10.0}, Case{6.0, -25.0, 30.0}, Case{3.0, -5.0, 8.0}, Case{0.0, 0.0, 0.0}})
+  {
+    Follower f;
+    f.vu.TargetDb = c.targetDb;
+    const double a = AmplitudeForLevel(c.levelDb);
+    f.Run(1.0, [a](int) { return a; });
+    EXPECT_NEAR(f.vu.ReferenceDb, c.levelDb, 0.001);
+    EXPECT_NEAR(testsignals::ToDb(f.vu.SuggestedGain), c.expectedGainDb, 0.001) << "level " << c.levelDb;
+  }
+}
+
+TEST(AutoGainVU, KeepsTheSuggestionThroughQuieterPassagesUntilReset)
+{
+  Follower f;
+  const double loud = AmplitudeForLevel(6.0), quiet = AmplitudeForLevel(-10.0);
+  f.Run(1.0, [loud](int) { return loud; });
+  const double gain = f.vu.SuggestedGain;
+  EXPECT_NEAR(testsignals::ToDb(gain), -6.0, 0.001);
+  f.Run(1.0, [quiet](int) { return quiet; });
+  EXPECT_EQ(f.vu.SuggestedGain, gain);
+  EXPECT_NEAR(f.vu.LevelDb, -10.0, 0.01);
+
+  f.vu.ResetState();
+  EXPECT_EQ(f.vu.SuggestedGain, 1.0);
+  EXPECT_EQ(f.vu.ReferenceDb, -100.0);
+  EXPECT_EQ(f.vu.Stage[0].Level, 0.0);
+  f.Run(1.0, [quiet](int) { return quiet; });
+  EXPECT_NEAR(testsignals::ToDb(f.vu.SuggestedGain), 10.0, 0.01);
+}
+
+TEST(AutoGainVU, LevelsBelowTheFloorNeverChangeTheSuggestion)
+{
+  Follower f(-30.0);
+  const double a = AmplitudeForLevel(-35.0);
+  f.Run(1.0, [a](int) { return a; });
+  EXPECT_NEAR(f.vu.LevelDb, -35.0, 0.01);
+  EXPECT_EQ(f.vu.SuggestedGain, 1.0);
+  EXPECT_EQ(f.vu.ReferenceDb, -100.0);
+}
+
+TEST(AutoGainVU, WithoutChannelsTheStagesDecayAsIfSilent)
+{
+  Follower f;
+  f.Run(1.0, [](int) { return 0.5; });
+  const double before = f.vu.Stage[1].Level;
+  f.vu.Channels = 0;
+  f.Run(0.5, [](int) { return 0.9; });
+  EXPECT_LT(f.vu.Stage[1].Level, before * 1e-3);
+}
+
+TEST(AutoGainVU, NonFiniteSamplesDoNotStickInTheStages)
+{
+  Follower f;
+  const double inf = std::numeric_limits<double>::infinity();
+  f.Run(0.05, [inf](int i) { return i % 3 == 0 ? std::nan("") : (i % 3 == 1 ? inf : 0.5); });
+  f.Run(1.0, [](int) { return 0.5; });
+  EXPECT_NEAR(f.vu.LevelDb, 15.88, 0.01);
+}
+
+} // namespace
