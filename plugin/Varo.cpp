@@ -90,6 +90,21 @@ void Scale(double* values, int count, double factor)
   for (int i = 0; i < count; ++i) values[i] *= factor;
 }
 
+// Rounded to the parameter's step (halves away from zero) and clamped to its range, also for the
+// parameters the platform does not round on set ("Input", "Output", the percentages).
+double Quantise(const IParam& param, double value)
+{
+  const double step = param.GetStep();
+  if (step > 0.0 && std::isfinite(value)) value = std::round(value / step) * step;
+  return param.Constrain(value);
+}
+
+bool SameStep(const IParam& param, double a, double b)
+{
+  const double step = param.GetStep() > 0.0 ? param.GetStep() : 1.0;
+  return std::round(a / step) == std::round(b / step);
+}
+
 bool IsAudioThreadSource(ChangeSource source)
 {
   return source == ChangeSource::Host || source == ChangeSource::Unknown;
@@ -322,7 +337,7 @@ void Varo::ApplyLinkIO(int edited, double editedValue)
   const int partner = edited == kInput ? kOutput : kInput;
   const int partnerGainSlot = partner == kOutput ? kMirrorOutputGain : kMirrorInputGain;
   IParam* p = GetParam(partner);
-  p->Set(-editedValue);
+  p->Set(Quantise(*p, -editedValue));
   // The gain follows the value the partner actually holds, after its clamp to -60..+30 dB.
   ParamMirror[partnerGainSlot].store(std::exp(p->Value() * kDbToLog), std::memory_order_relaxed);
   const double normalised = p->GetNormalized();
@@ -594,9 +609,10 @@ void Varo::FollowOwnRecord(InstanceRecord& own, bool editorOpen)
 void Varo::SetParameterIfChanged(int paramIdx, double value)
 {
   IParam* param = GetParam(paramIdx);
-  const double target = param->Constrain(value);
-  if (target == param->Constrain(param->Value())) return;
-  SetParameterValue(paramIdx, param->ToNormalized(target));
+  const double target = Quantise(*param, value);
+  if (SameStep(*param, target, param->Value())) return;
+  param->Set(target);
+  SetParameterValue(paramIdx, param->GetNormalized());
 }
 
 void Varo::StepAutoInputGain()

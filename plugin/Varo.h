@@ -68,7 +68,7 @@ public:
   // to the own record. Never outside the list while the own record exists.
   int SelectedIndex() const;
   void SelectIndex(int position);
-  const InstanceRecord* OwnRecord() const { return mOwnRecord.get(); }
+  InstanceRecord* OwnRecord() const { return mOwnRecord.get(); }
   int GetOversamplingRatio() const { return OversamplingRatio; }
   int NChainCallsInLastBlock() const { return mChainCalls.load(std::memory_order_relaxed); }
   double GetPeakReductionDb() const { return PeakReductionDb; }
