@@ -1,0 +1,324 @@
+#include "platform/graphics/IOverlayControls.h"
+
+#include "platform/graphics/Text.h"
+
+#include <sstream>
+
+namespace iplug::igraphics
+{
+
+namespace
+{
+// Neutral colours that sit well over any artwork.
+constexpr IColor kPanel(250, 38, 38, 40);
+constexpr IColor kPanelFrame(255, 90, 90, 94);
+constexpr IColor kPanelText(255, 232, 232, 232);
+constexpr IColor kDisabledText(255, 120, 120, 124);
+constexpr IColor kHighlight(255, 72, 110, 168);
+constexpr float kItemH = 22.f, kSeparatorH = 9.f, kPad = 10.f, kCheckW = 22.f;
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+IPopupMenuControl::IPopupMenuControl(IGraphics& g, IPopupMenu& menu, const IRECT& anchor)
+    : IControl(g.GetBounds()), mMenu(menu), mText(14.f, kPanelText, kDefaultFontID, EAlign::Near)
+{
+  mGraphics = &g;
+  float w = 120.f, h = 4.f;
+  for (int i = 0; i < menu.NItems(); ++i)
+  {
+    IRECT box;
+    const auto* item = menu.GetItem(i);
+    w = std::max(w, g.MeasureText(mText, item->GetText().c_str(), box) + kCheckW + 2.f * kPad);
+    h += item->GetIsSeparator() ? kSeparatorH : kItemH;
+  }
+  const IRECT canvas = g.GetBounds();
+  w = std::min(w, canvas.W());
+  // Below the anchor when it fits, else above it, always on the canvas.
+  float top = anchor.B;
+  if (top + h > canvas.B) top = anchor.T - h;
+  top = std::clamp(top, canvas.T, std::max(canvas.T, canvas.B - h));
+  const float left = std::clamp(anchor.L, canvas.L, std::max(canvas.L, canvas.R - w));
+  mTargetRECT = IRECT(left, top, left + w, top + h);
+  mRECT = mTargetRECT.GetPadded(0.f, 0.f, 3.f, 4.f); // room for its shadow
+  float y = top + 2.f;
+  for (int i = 0; i < menu.NItems(); ++i)
+  {
+    const float ih = menu.GetItem(i)->GetIsSeparator() ? kSeparatorH : kItemH;
+    mItemRects.emplace_back(left, y, left + w, y + ih);
+    y += ih;
+  }
+}
+
+int IPopupMenuControl::ItemAt(float x, float y) const
+{
+  for (size_t i = 0; i < mItemRects.size(); ++i)
+    if (mItemRects[i].Contains(x, y)) return static_cast<int>(i);
+  return -1;
+}
+
+void IPopupMenuControl::Draw(IGraphics& g)
+{
+  const IRECT& r = mTargetRECT;
+  g.FillRoundRect(IColor(60, 0, 0, 0), r.GetTranslated(2.f, 3.f), 4.f);
+  g.FillRoundRect(kPanel, r, 4.f);
+  g.DrawRoundRect(kPanelFrame, r, 4.f);
+  for (int i = 0; i < mMenu.NItems(); ++i)
+  {
+    const auto* item = mMenu.GetItem(i);
+    const IRECT& ir = mItemRects[static_cast<size_t>(i)];
+    if (item->GetIsSeparator())
+    {
+      g.DrawLine(kPanelFrame, ir.L + 6.f, ir.MH(), ir.R - 6.f, ir.MH());
+      continue;
+    }
+    if (i == mHighlighted && item->GetChoosable()) g.FillRect(kHighlight, ir.GetPadded(-2.f, 0.f, -2.f, 0.f));
+    const IColor textColor = item->GetEnabled() ? kPanelText : kDisabledText;
+    if (item->GetChecked())
+    {
+      // A drawn tick: no font needs to carry the glyph.
+      const float cx = ir.L + kPad + 5.f, cy = ir.MH();
+      g.PathClear();
+      g.PathMoveTo(cx - 4.f, cy);
+      g.PathLineTo(cx - 1.f, cy + 3.5f);
+      g.PathLineTo(cx + 5.f, cy - 4.f);
+      g.PathStroke(textColor, 1.8f);
+    }
+    const IRECT textRect(ir.L + kPad + kCheckW, ir.T, ir.R - kPad, ir.B);
+    g.DrawText(mText.WithFGColor(textColor), item->GetText().c_str(), textRect);
+  }
+}
+
+void IPopupMenuControl::OnMouseDown(float x, float y, const IMouseMod&)
+{
+  if (!mTargetRECT.Contains(x, y))
+  {
+    mGraphics->SetPopupMenuResult(-1);
+    return;
+  }
+  const int i = ItemAt(x, y);
+  if (i >= 0 && mMenu.GetItem(i)->GetChoosable()) mGraphics->SetPopupMenuResult(i);
+}
+
+void IPopupMenuControl::OnMouseOver(float x, float y, const IMouseMod&)
+{
+  const int i = ItemAt(x, y);
+  if (i != mHighlighted)
+  {
+    mHighlighted = i;
+    SetDirty(false);
+  }
+}
+
+void IPopupMenuControl::Step(int dir)
+{
+  const int n = mMenu.NItems();
+  for (int k = 1; k <= n; ++k)
+  {
+    const int i = ((mHighlighted < 0 && dir < 0 ? n : mHighlighted) + dir * k + n * 2) % n;
+    if (mMenu.GetItem(i)->GetChoosable())
+    {
+      mHighlighted = i;
+      SetDirty(false);
+      return;
+    }
+  }
+}
+
+bool IPopupMenuControl::OnKeyDown(float, float, const IKeyPress& key)
+{
+  switch (key.VK)
+  {
+  case kVK_ESCAPE:
+    mGraphics->SetPopupMenuResult(-1);
+    return true;
+  case kVK_UP:
+    Step(-1);
+    return true;
+  case kVK_DOWN:
+    Step(1);
+    return true;
+  case kVK_RETURN:
+    if (mHighlighted >= 0) mGraphics->SetPopupMenuResult(mHighlighted);
+    return true;
+  default:
+    return true; // a modal menu swallows other keys
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ITextEntryControl::ITextEntryControl(const IText& text, const IRECT& bounds, const std::string& str,
+                                     Completion done)
+    : IControl(bounds), mText(text), mEdit(SanitizeUTF8(str)), mCaret(mEdit.size()), mDone(std::move(done))
+{
+}
+
+void ITextEntryControl::Draw(IGraphics& g)
+{
+  g.FillRect(mText.mTextEntryBGColor, mRECT);
+  g.DrawRect(kHighlight, mRECT);
+  IText t = mText.WithFGColor(mText.mTextEntryFGColor);
+  const IRECT inner = mRECT.GetPadded(-3.f, 0.f, -3.f, 0.f);
+  IRECT box = inner;
+  g.MeasureText(t, mEdit.c_str(), box);
+  if (mAllSelected && !mEdit.empty()) g.FillRect(IColor(255, 173, 200, 240), box);
+  g.DrawText(t, mEdit.c_str(), inner);
+  IRECT caretBox = box;
+  const std::string before = mEdit.substr(0, mCaret);
+  const float caretX = box.L + g.MeasureText(t, before.c_str(), caretBox);
+  g.DrawLine(mText.mTextEntryFGColor, caretX, box.T, caretX, box.B);
+}
+
+void ITextEntryControl::OnMouseDown(float x, float y, const IMouseMod&)
+{
+  // A press outside the field commits it, as leaving a text field does elsewhere.
+  if (!mRECT.Contains(x, y))
+    mDone(mEdit.c_str());
+  else
+  {
+    mAllSelected = false;
+    SetDirty(false);
+  }
+}
+
+bool ITextEntryControl::OnKeyDown(float, float, const IKeyPress& key)
+{
+  auto deleteSelection = [&]
+  {
+    if (mAllSelected)
+    {
+      mEdit.clear();
+      mCaret = 0;
+      mAllSelected = false;
+      return true;
+    }
+    return false;
+  };
+  switch (key.VK)
+  {
+  case kVK_RETURN:
+    mDone(mEdit.c_str());
+    return true;
+  case kVK_ESCAPE:
+    mDone(nullptr);
+    return true;
+  case kVK_BACK:
+    if (!deleteSelection() && mCaret > 0)
+    {
+      const size_t p = PrevCodePoint(mEdit, mCaret);
+      mEdit.erase(p, mCaret - p);
+      mCaret = p;
+    }
+    break;
+  case kVK_DELETE:
+    if (!deleteSelection() && mCaret < mEdit.size())
+      mEdit.erase(mCaret, NextCodePoint(mEdit, mCaret) - mCaret);
+    break;
+  case kVK_LEFT:
+    mAllSelected = false, mCaret = PrevCodePoint(mEdit, mCaret);
+    break;
+  case kVK_RIGHT:
+    mAllSelected = false, mCaret = NextCodePoint(mEdit, mCaret);
+    break;
+  case kVK_HOME:
+    mAllSelected = false, mCaret = 0;
+    break;
+  case kVK_END:
+    mAllSelected = false, mCaret = mEdit.size();
+    break;
+  default:
+    if (!key.utf8.empty() && !key.C)
+    {
+      const std::string in = SanitizeUTF8(key.utf8);
+      if (static_cast<unsigned char>(in[0]) < 0x20) return true; // control characters are not text
+      deleteSelection();
+      mEdit.insert(mCaret, in);
+      mCaret += in.size();
+    }
+  }
+  SetDirty(false);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+IMessageBoxControl::IMessageBoxControl(IGraphics& g, const std::string& str, const std::string& caption,
+                                       EMsgBoxType type)
+    : IControl(g.GetBounds()), mStr(str), mCaption(caption)
+{
+  mGraphics = &g;
+  switch (type)
+  {
+  case EMsgBoxType::OK:
+    mButtons = {{"OK", EMsgBoxResult::OK, {}}};
+    break;
+  case EMsgBoxType::OKCancel:
+    mButtons = {{"OK", EMsgBoxResult::OK, {}}, {"Cancel", EMsgBoxResult::Cancel, {}}};
+    break;
+  case EMsgBoxType::YesNo:
+    mButtons = {{"Yes", EMsgBoxResult::Yes, {}}, {"No", EMsgBoxResult::No, {}}};
+    break;
+  case EMsgBoxType::YesNoCancel:
+    mButtons = {{"Yes", EMsgBoxResult::Yes, {}},
+                {"No", EMsgBoxResult::No, {}},
+                {"Cancel", EMsgBoxResult::Cancel, {}}};
+    break;
+  }
+  mCancelResult = mButtons.back().result;
+  const IRECT canvas = g.GetBounds();
+  const IRECT panel =
+      canvas.GetCentredInside(std::min(360.f, canvas.W() - 8.f), std::min(150.f, canvas.H() - 8.f));
+  mTargetRECT = panel;
+  float x = panel.R - 12.f;
+  for (auto it = mButtons.rbegin(); it != mButtons.rend(); ++it)
+  {
+    it->rect = IRECT(x - 72.f, panel.B - 36.f, x, panel.B - 12.f);
+    x -= 80.f;
+  }
+}
+
+void IMessageBoxControl::Draw(IGraphics& g)
+{
+  g.FillRect(IColor(110, 0, 0, 0), mRECT);
+  const IRECT& p = mTargetRECT;
+  g.FillRoundRect(kPanel, p, 6.f);
+  g.DrawRoundRect(kPanelFrame, p, 6.f);
+  const IText title(16.f, kPanelText, kDefaultFontID, EAlign::Near, EVAlign::Top);
+  const IText body(14.f, kPanelText, kDefaultFontID, EAlign::Near, EVAlign::Top);
+  g.DrawText(title, mCaption.c_str(), p.GetPadded(-14.f, -12.f, -14.f, 0.f));
+  std::istringstream lines(mStr);
+  std::string line;
+  float y = p.T + 40.f;
+  while (std::getline(lines, line) && y < p.B - 44.f)
+  {
+    g.DrawText(body, line.c_str(), IRECT(p.L + 14.f, y, p.R - 14.f, y + 18.f));
+    y += 18.f;
+  }
+  for (const auto& b : mButtons)
+  {
+    g.FillRoundRect(kHighlight, b.rect, 4.f);
+    g.DrawText(IText(14.f, kPanelText), b.label, b.rect);
+  }
+}
+
+void IMessageBoxControl::OnMouseDown(float x, float y, const IMouseMod&)
+{
+  for (const auto& b : mButtons)
+    if (b.rect.Contains(x, y))
+    {
+      mGraphics->SetMessageBoxResult(b.result);
+      return;
+    }
+}
+
+bool IMessageBoxControl::OnKeyDown(float, float, const IKeyPress& key)
+{
+  if (key.VK == kVK_RETURN)
+    mGraphics->SetMessageBoxResult(mButtons.front().result);
+  else if (key.VK == kVK_ESCAPE)
+    mGraphics->SetMessageBoxResult(mCancelResult);
+  return true;
+}
+
+} // namespace iplug::igraphics

@@ -1,0 +1,73 @@
+#pragma once
+
+// The editor's own modal overlays: a popup menu, a one-line text field and a message box. They are
+// drawn above every control and take all input while shown.
+
+#include "platform/graphics/IControl.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace iplug::igraphics
+{
+
+class IPopupMenuControl : public IControl
+{
+public:
+  IPopupMenuControl(IGraphics& g, IPopupMenu& menu, const IRECT& anchor);
+  void Draw(IGraphics& g) override;
+  void OnMouseDown(float x, float y, const IMouseMod& mod) override;
+  void OnMouseOver(float x, float y, const IMouseMod& mod) override;
+  bool OnKeyDown(float x, float y, const IKeyPress& key) override;
+  int ItemAt(float x, float y) const;
+  const IRECT& ItemRect(int i) const { return mItemRects.at(static_cast<size_t>(i)); }
+  int GetHighlighted() const { return mHighlighted; }
+
+private:
+  void Step(int dir);
+  IPopupMenu& mMenu;
+  std::vector<IRECT> mItemRects;
+  int mHighlighted = -1;
+  IText mText;
+};
+
+class ITextEntryControl : public IControl
+{
+public:
+  using Completion = std::function<void(const char* textOrNull)>;
+  ITextEntryControl(const IText& text, const IRECT& bounds, const std::string& str, Completion done);
+  void Draw(IGraphics& g) override;
+  void OnMouseDown(float x, float y, const IMouseMod& mod) override;
+  bool OnKeyDown(float x, float y, const IKeyPress& key) override;
+  const std::string& GetEditText() const { return mEdit; }
+
+private:
+  IText mText;
+  std::string mEdit;
+  size_t mCaret;
+  bool mAllSelected = true; // the seed is selected, so typing replaces it
+  Completion mDone;
+};
+
+class IMessageBoxControl : public IControl
+{
+public:
+  IMessageBoxControl(IGraphics& g, const std::string& str, const std::string& caption, EMsgBoxType type);
+  void Draw(IGraphics& g) override;
+  void OnMouseDown(float x, float y, const IMouseMod& mod) override;
+  bool OnKeyDown(float x, float y, const IKeyPress& key) override;
+
+private:
+  struct Button
+  {
+    const char* label;
+    EMsgBoxResult result;
+    IRECT rect;
+  };
+  std::string mStr, mCaption;
+  std::vector<Button> mButtons;
+  EMsgBoxResult mCancelResult;
+};
+
+} // namespace iplug::igraphics

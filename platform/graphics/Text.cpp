@@ -1,0 +1,66 @@
+#include "platform/graphics/Text.h"
+
+namespace iplug::igraphics
+{
+
+std::string SanitizeUTF8(std::string_view in)
+{
+  static constexpr char kReplacement[] = "\xEF\xBF\xBD";
+  std::string out;
+  out.reserve(in.size());
+  size_t i = 0;
+  while (i < in.size())
+  {
+    const auto c = static_cast<unsigned char>(in[i]);
+    size_t len = 0;
+    unsigned cp = 0;
+    if (c < 0x80)
+      len = 1, cp = c;
+    else if ((c & 0xE0) == 0xC0)
+      len = 2, cp = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0)
+      len = 3, cp = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0)
+      len = 4, cp = c & 0x07;
+    bool ok = len > 0 && i + len <= in.size();
+    for (size_t k = 1; ok && k < len; ++k)
+    {
+      const auto cc = static_cast<unsigned char>(in[i + k]);
+      ok = (cc & 0xC0) == 0x80;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not text.
+    if (ok)
+      ok = !(len == 2 && cp < 0x80) && !(len == 3 && cp < 0x800) && !(len == 4 && cp < 0x10000) &&
+           !(cp >= 0xD800 && cp <= 0xDFFF) && cp <= 0x10FFFF && cp != 0;
+    if (ok)
+    {
+      out.append(in.substr(i, len));
+      i += len;
+    }
+    else
+    {
+      out += kReplacement;
+      ++i;
+    }
+  }
+  return out;
+}
+
+size_t PrevCodePoint(const std::string& s, size_t pos)
+{
+  if (pos == 0) return 0;
+  --pos;
+  while (pos > 0 && (static_cast<unsigned char>(s[pos]) & 0xC0) == 0x80) --pos;
+  return pos;
+}
+
+size_t NextCodePoint(const std::string& s, size_t pos)
+{
+  if (pos >= s.size()) return s.size();
+  ++pos;
+  while (pos < s.size() && (static_cast<unsigned char>(s[pos]) & 0xC0) == 0x80) ++pos;
+  return pos;
+}
+
+} // namespace iplug::igraphics
