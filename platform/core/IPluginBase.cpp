@@ -40,9 +40,14 @@ IPluginBase::~IPluginBase() = default;
 
 std::string IPluginBase::CutName(const std::string& name, size_t capacity)
 {
-  std::string cut = name.substr(0, std::min(name.size(), capacity));
-  const size_t nul = cut.find('\0');
-  if (nul != std::string::npos) cut.resize(nul);
+  std::string cut = name.substr(0, name.find('\0'));
+  if (cut.size() > capacity)
+  {
+    // Cut at a character boundary so that a UTF-8 name stays valid text for the menus that show it.
+    size_t end = capacity;
+    while (end > 0 && (static_cast<unsigned char>(cut[end]) & 0xc0) == 0x80) --end;
+    cut.resize(end);
+  }
   return cut;
 }
 
@@ -249,7 +254,7 @@ int IPluginBase::UnserializePresets(const IByteChunk& chunk, int startPos)
     if (made)
     {
       const int size = MeasureSerializedState(chunk, pos);
-      if (size < 0) return -1;
+      if (size < 0 || !chunk.HasBytes(pos, size)) return -1;
       pos += size;
     }
   }

@@ -145,6 +145,10 @@ TEST_F(Presets, ModifyCurrentPresetRefreshesBytesAndNameCutToCapacity)
   EXPECT_EQ(plug.GetParam(TestPlug::kMix)->Value(), 77.);
   plug.ModifyCurrentPreset("");
   EXPECT_EQ(std::string(plug.GetPresetName(0)).size(), 255u); // an empty name keeps the old one
+
+  // A two-byte character across the limit is dropped whole.
+  plug.ModifyCurrentPreset((std::string(254, 'a') + "\xc3\xa9").c_str());
+  EXPECT_EQ(std::string(plug.GetPresetName(0)), std::string(254, 'a'));
 }
 
 TEST_F(Presets, BankMatchesGoldenAndReadsBackSlotBySlot)
