@@ -1,0 +1,688 @@
+#include "platform/vst3/IPlugVST3.h"
+
+#include "platform/core/Locks.h"
+#include "platform/core/Timer.h"
+
+#include "pluginterfaces/base/ibstream.h"
+#include "pluginterfaces/vst/ivstattributes.h"
+#include "pluginterfaces/vst/ivsthostapplication.h"
+#include "pluginterfaces/vst/ivstparameterchanges.h"
+#include "pluginterfaces/vst/ivstprocesscontext.h"
+#include "pluginterfaces/vst/ivstunits.h"
+#include "pluginterfaces/vst/vstspeaker.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+using namespace Steinberg;
+
+namespace iplug
+{
+
+namespace
+{
+
+// Texts cross the VST3 interfaces as UTF-16; ours are UTF-8.
+void CopyToString128(const std::string& text, Vst::String128 out)
+{
+  size_t o = 0;
+  for (size_t i = 0; i < text.size() && o < 127;)
+  {
+    const auto c = static_cast<unsigned char>(text[i]);
+    uint32_t code = c;
+    size_t len = 1;
+    if (c >= 0xF0 && i + 3 < text.size())
+    {
+      code = ((c & 0x07u) << 18) | ((text[i + 1] & 0x3Fu) << 12) | ((text[i + 2] & 0x3Fu) << 6) |
+             (text[i + 3] & 0x3Fu);
+      len = 4;
+    }
+    else if (c >= 0xE0 && i + 2 < text.size())
+    {
+      code = ((c & 0x0Fu) << 12) | ((text[i + 1] & 0x3Fu) << 6) | (text[i + 2] & 0x3Fu);
+      len = 3;
+    }
+    else if (c >= 0xC0 && i + 1 < text.size())
+    {
+      code = ((c & 0x1Fu) << 6) | (text[i + 1] & 0x3Fu);
+      len = 2;
+    }
+    i += len;
+    if (code > 0xFFFF) code = '?'; // outside what one UTF-16 unit holds; no such text is ours
+    out[o++] = static_cast<char16>(code);
+  }
+  out[o] = 0;
+}
+
+std::string FromString16(const Vst::TChar* text, size_t max)
+{
+  std::string out;
+  for (size_t i = 0; text && i < max && text[i]; ++i)
+  {
+    const auto c = static_cast<uint32_t>(text[i]);
+    if (c < 0x80)
+      out += static_cast<char>(c);
+    else if (c < 0x800)
+    {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    else
+    {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+double Clamp01(double v)
+{
+  return std::isnan(v) ? 0. : std::clamp(v, 0., 1.);
+}
+
+int ChannelsOf(Vst::SpeakerArrangement arr)
+{
+  if (arr == Vst::SpeakerArr::kMono) return 1;
+  if (arr == Vst::SpeakerArr::kStereo) return 2;
+  return 0;
+}
+
+// Reads up to size bytes; true only when all of them came with a success status.
+bool ReadExactly(IBStream* stream, void* data, int32 size)
+{
+  int32 got = 0;
+  return stream->read(data, size, &got) == kResultOk && got == size;
+}
+
+bool WriteExactly(IBStream* stream, const void* data, int32 size)
+{
+  if (size == 0) return true;
+  int32 put = 0;
+  return stream->write(const_cast<void*>(data), size, &put) == kResultOk && put == size;
+}
+
+} // namespace
+
+IPlugVST3::IPlugVST3(const InstanceInfo& info, const Config& config)
+    : IPlugAPIBase(config), IPlugProcessor(config), mInfo(info)
+{
+  mLatencyTold.store(config.Latency);
+}
+
+IPlugVST3::~IPlugVST3()
+{
+  if (mComponentHandler) mComponentHandler->release();
+  if (mHostContext) mHostContext->release();
+}
+
+// ---- FUnknown ----
+
+tresult PLUGIN_API IPlugVST3::queryInterface(const TUID iid, void** obj)
+{
+  const auto is = [&iid](const FUID& other) { return FUnknownPrivate::iidEqual(iid, other); };
+  void* found = nullptr;
+  if (is(FUnknown::iid) || is(Steinberg::IPluginBase::iid) || is(Vst::IComponent::iid))
+    found = static_cast<Vst::IComponent*>(this);
+  else if (is(Vst::IAudioProcessor::iid))
+    found = static_cast<Vst::IAudioProcessor*>(this);
+  else if (is(Vst::IProcessContextRequirements::iid))
+    found = static_cast<Vst::IProcessContextRequirements*>(this);
+  else if (is(Vst::IEditController::iid))
+    found = static_cast<Vst::IEditController*>(this);
+  else if (is(Vst::ChannelContext::IInfoListener::iid))
+    found = static_cast<Vst::ChannelContext::IInfoListener*>(this);
+  if (!obj) return kInvalidArgument;
+  *obj = found;
+  if (!found) return kNoInterface;
+  addRef();
+  return kResultOk;
+}
+
+uint32 PLUGIN_API IPlugVST3::addRef()
+{
+  return ++mRefCount;
+}
+
+uint32 PLUGIN_API IPlugVST3::release()
+{
+  const uint32 left = --mRefCount;
+  if (left == 0)
+  {
+    // No idle tick may reach the object once its destruction has begun.
+    Timer::Leave(this);
+    UILockGuard lock(UILock());
+    delete this;
+  }
+  return left;
+}
+
+// ---- IPluginBase ----
+
+tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context)
+{
+  UILockGuard lock(UILock());
+  if (context && context != mHostContext)
+  {
+    if (mHostContext) mHostContext->release();
+    mHostContext = context;
+    mHostContext->addRef();
+    FUnknownPtr<Vst::IHostApplication> app(context);
+    Vst::String128 name{};
+    if (app && app->getName(name) == kResultOk)
+      SetHost(FromString16(name, 128).c_str());
+    else
+      SetHost("");
+  }
+  // The host has initialised the component: every parameter is reported once.
+  OnParamReset(ChangeSource::Reset);
+  return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3::terminate()
+{
+  UILockGuard lock(UILock());
+  if (mHostContext)
+  {
+    mHostContext->release();
+    mHostContext = nullptr;
+  }
+  return kResultOk;
+}
+
+// ---- IComponent ----
+
+tresult PLUGIN_API IPlugVST3::getControllerClassId(TUID)
+{
+  return kResultFalse;
+}
+
+tresult PLUGIN_API IPlugVST3::setIoMode(Vst::IoMode)
+{
+  return kResultOk;
+}
+
+int32 PLUGIN_API IPlugVST3::getBusCount(Vst::MediaType type, Vst::BusDirection)
+{
+  return type == Vst::kAudio ? 1 : 0;
+}
+
+tresult PLUGIN_API IPlugVST3::getBusInfo(Vst::MediaType type, Vst::BusDirection dir, int32 index,
+                                         Vst::BusInfo& bus)
+{
+  if (type != Vst::kAudio || index != 0 || (dir != Vst::kInput && dir != Vst::kOutput))
+    return kInvalidArgument;
+  bus = {};
+  bus.mediaType = Vst::kAudio;
+  bus.direction = dir;
+  bus.channelCount = mBusChannels.load();
+  CopyToString128(dir == Vst::kInput ? "Input" : "Output", bus.name);
+  bus.busType = Vst::kMain;
+  bus.flags = Vst::BusInfo::kDefaultActive;
+  return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3::getRoutingInfo(Vst::RoutingInfo&, Vst::RoutingInfo&)
+{
+  return kNotImplemented;
+}
+
+tresult PLUGIN_API IPlugVST3::activateBus(Vst::MediaType type, Vst::BusDirection, int32 index, TBool)
+{
+  return type == Vst::kAudio && index == 0 ? kResultOk : kInvalidArgument;
+}
+
+tresult PLUGIN_API IPlugVST3::setActive(TBool state)
+{
+  UILockGuard lock(UILock());
+  const bool active = state != 0;
+  if (!active && mActive) StopProcessing();
+  mActive = active;
+  return kResultOk;
+}
+
+tresult IPlugVST3::GetComponentState(IBStream* stream)
+{
+  if (!stream) return kInvalidArgument;
+  UILockGuard lock(UILock());
+  IByteChunk chunk;
+  if (!SerializeState(chunk) || chunk.Empty()) return kResultFalse;
+  const int32 flag = GetHostBypass() ? 1 : 0;
+  uint8_t flagBytes[4] = {static_cast<uint8_t>(flag), 0, 0, 0}; // little-endian
+  if (!WriteExactly(stream, chunk.GetData(), chunk.Size())) return kResultFalse;
+  if (!WriteExactly(stream, flagBytes, 4)) return kResultFalse;
+  return kResultOk;
+}
+
+tresult IPlugVST3::SetComponentState(IBStream* stream)
+{
+  if (!stream) return kInvalidArgument;
+  UILockGuard lock(UILock());
+
+  // The stream in pieces. A read that brings bytes with an error status ends the reading and its bytes are
+  // dropped, except in WaveLab, whose streams report errors on good reads.
+  const bool waveLab = GetHost() == kHostWaveLab;
+  IByteChunk chunk;
+  uint8_t piece[kStateReadPiece];
+  for (;;)
+  {
+    int32 got = 0;
+    const tresult r = stream->read(piece, kStateReadPiece, &got);
+    if (got <= 0) break;
+    got = std::min<int32>(got, kStateReadPiece);
+    if (r != kResultOk && !waveLab) break;
+    if (chunk.Size() + got > kMaxStateBytes) return kResultFalse;
+    chunk.PutBytes(piece, got);
+  }
+  // An empty stream leaves the instance as it is.
+  if (chunk.Empty()) return kResultFalse;
+
+  // Where the state ends, and the flag after it, are known before anything is applied.
+  const int end = MeasureSerializedState(chunk, 0);
+  if (end < 0) return kResultFalse;
+  int32 flag = 0;
+  if (chunk.Get(&flag, end) < 0)
+  {
+    // The flag may lie beyond what the pieces delivered: ask the stream itself.
+    int64 at = 0;
+    if (stream->seek(end, IBStream::kIBSeekSet, &at) != kResultOk || at != end ||
+        !ReadExactly(stream, &flag, 4))
+      return kResultFalse;
+  }
+
+  const int pos = RestoreSerializedState(chunk, 0);
+  if (pos < 0) return kResultFalse;
+  if (pos != end && chunk.Get(&flag, pos) < 0) flag = 0;
+  SetHostBypass(flag != 0);
+  StateRestored();
+  return kResultOk;
+}
+
+// ---- IAudioProcessor ----
+
+tresult PLUGIN_API IPlugVST3::setBusArrangements(Vst::SpeakerArrangement* inputs, int32 numIns,
+                                                 Vst::SpeakerArrangement* outputs, int32 numOuts)
+{
+  if (numIns != 1 || numOuts != 1 || !inputs || !outputs) return kResultFalse;
+  const int in = ChannelsOf(inputs[0]);
+  const int out = ChannelsOf(outputs[0]);
+  // "1-1 2-2": mono to mono or stereo to stereo.
+  if (in == 0 || in != out || in > NInChannels()) return kResultFalse;
+  mBusChannels.store(in);
+  return kResultTrue;
+}
+
+tresult PLUGIN_API IPlugVST3::getBusArrangement(Vst::BusDirection dir, int32 index,
+                                                Vst::SpeakerArrangement& arr)
+{
+  if (index != 0 || (dir != Vst::kInput && dir != Vst::kOutput)) return kInvalidArgument;
+  arr = mBusChannels.load() == 1 ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo;
+  return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3::canProcessSampleSize(int32 symbolicSampleSize)
+{
+  return symbolicSampleSize == Vst::kSample32 || symbolicSampleSize == Vst::kSample64 ? kResultTrue
+                                                                                      : kResultFalse;
+}
+
+uint32 PLUGIN_API IPlugVST3::getLatencySamples()
+{
+  const int latency = std::max(0, GetLatency());
+  mLatencyTold.store(latency);
+  return static_cast<uint32>(latency);
+}
+
+tresult PLUGIN_API IPlugVST3::setupProcessing(Vst::ProcessSetup& setup)
+{
+  if (!(setup.sampleRate > 0.) || !std::isfinite(setup.sampleRate) || setup.maxSamplesPerBlock <= 0 ||
+      (setup.symbolicSampleSize != Vst::kSample32 && setup.symbolicSampleSize != Vst::kSample64))
+    return kInvalidArgument;
+  UILockGuard lock(UILock());
+  // The work buffers hold one piece; longer host blocks are processed piece by piece.
+  mScratchFrames = std::min(setup.maxSamplesPerBlock, kMaxBlockFrames);
+  const auto frames = static_cast<size_t>(mScratchFrames);
+  mIn64.assign(static_cast<size_t>(NInChannels()), std::vector<double>(frames, 0.));
+  mOut64.assign(static_cast<size_t>(NOutChannels()), std::vector<double>(frames, 0.));
+  mSpareIn.assign(frames, 0.);
+  mSpareOut.assign(frames, 0.);
+  SetupProcessing(setup.sampleRate, setup.maxSamplesPerBlock);
+  return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3::setProcessing(TBool)
+{
+  return kResultOk;
+}
+
+uint32 PLUGIN_API IPlugVST3::getTailSamples()
+{
+  return static_cast<uint32>(std::max(0, GetTailSize()));
+}
+
+uint32 PLUGIN_API IPlugVST3::getProcessContextRequirements()
+{
+  return Vst::IProcessContextRequirements::kNeedTransportState;
+}
+
+void IPlugVST3::ApplyParameterChanges(Vst::IParameterChanges* changes)
+{
+  if (!changes) return;
+  const int32 count = changes->getParameterCount();
+  for (int32 i = 0; i < count; ++i)
+  {
+    Vst::IParamValueQueue* queue = changes->getParameterData(i);
+    if (!queue) continue;
+    const int32 points = queue->getPointCount();
+    int32 offset = 0;
+    Vst::ParamValue value = 0.;
+    // The block is processed with the queue's last value, applied before it.
+    if (points <= 0 || queue->getPoint(points - 1, offset, value) != kResultOk) continue;
+    const Vst::ParamID id = queue->getParameterId();
+    if (id == kBypassParamId)
+    {
+      SetHostBypass(Clamp01(value) >= 0.5);
+      continue;
+    }
+    if (id >= static_cast<Vst::ParamID>(NParams())) continue;
+    const int idx = static_cast<int>(id);
+    GetParam(idx)->SetNormalized(Clamp01(value));
+    OnParamChange(idx, ChangeSource::Host, offset);
+  }
+}
+
+template <class Sample>
+void IPlugVST3::ProcessSamples(Vst::ProcessData& data, Sample** in, Sample** out, int inChannels,
+                               int outChannels)
+{
+  // The plug-in always sees NInChannels() inputs and NOutChannels() outputs; missing ones are work buffers
+  // (a disconnected input is silence).
+  double* inputs[2] = {mSpareIn.data(), mSpareIn.data()};
+  double* outputs[2] = {mSpareOut.data(), mSpareOut.data()};
+  for (int offset = 0; offset < data.numSamples; offset += mScratchFrames)
+  {
+    const int n = std::min(mScratchFrames, data.numSamples - offset);
+    for (int c = 0; c < NInChannels() && c < 2; ++c)
+    {
+      if (c < inChannels && in[c])
+      {
+        if constexpr (std::is_same_v<Sample, double>)
+        {
+          // A 64-bit input is used where it lies unless the plug-in would write into it (a mono input's
+          // second channel is a work buffer).
+          inputs[c] = in[c] + offset;
+        }
+        else
+        {
+          double* dst = mIn64[static_cast<size_t>(c)].data();
+          for (int i = 0; i < n; ++i) dst[i] = static_cast<double>(in[c][offset + i]);
+          inputs[c] = dst;
+        }
+      }
+      else
+      {
+        double* dst = mIn64[static_cast<size_t>(c)].data();
+        if (c > 0 && c >= inChannels && inChannels > 0)
+          std::copy(inputs[0], inputs[0] + n, dst); // the plug-in copies a mono input itself; keep it defined
+        else
+          std::fill(dst, dst + n, 0.);
+        inputs[c] = dst;
+      }
+    }
+    for (int c = 0; c < NOutChannels() && c < 2; ++c)
+    {
+      if constexpr (std::is_same_v<Sample, double>)
+        outputs[c] = c < outChannels && out[c] ? out[c] + offset : mOut64[static_cast<size_t>(c)].data();
+      else
+        outputs[c] = mOut64[static_cast<size_t>(c)].data();
+    }
+    ProcessBuffers(inputs, outputs, n);
+    if constexpr (!std::is_same_v<Sample, double>)
+    {
+      for (int c = 0; c < outChannels && c < NOutChannels(); ++c)
+        if (out[c])
+          for (int i = 0; i < n; ++i) out[c][offset + i] = static_cast<float>(outputs[c][i]);
+    }
+  }
+}
+
+tresult PLUGIN_API IPlugVST3::process(Vst::ProcessData& data)
+{
+  mInProcess.store(true, std::memory_order_relaxed);
+  ApplyParameterChanges(data.inputParameterChanges);
+
+  const bool playing =
+      data.processContext && (data.processContext->state & Vst::ProcessContext::kPlaying) != 0;
+  SetTransportIsRunning(playing);
+
+  const bool hasAudio = data.numSamples > 0 && data.numOutputs > 0 && data.outputs &&
+                        data.outputs[0].numChannels > 0 && mScratchFrames > 0;
+  if (hasAudio)
+  {
+    const Vst::AudioBusBuffers* inBus = data.numInputs > 0 && data.inputs ? &data.inputs[0] : nullptr;
+    Vst::AudioBusBuffers& outBus = data.outputs[0];
+    int inChannels = inBus ? std::min(inBus->numChannels, 2) : 0;
+    const int outChannels = std::min(outBus.numChannels, 2);
+    SetConnectedInputs(inChannels);
+    outBus.silenceFlags = 0;
+    if (data.symbolicSampleSize == Vst::kSample64)
+    {
+      Vst::Sample64** in = inBus ? inBus->channelBuffers64 : nullptr;
+      if (!in) inChannels = 0;
+      if (outBus.channelBuffers64)
+        ProcessSamples<double>(data, in, outBus.channelBuffers64, inChannels, outChannels);
+    }
+    else
+    {
+      Vst::Sample32** in = inBus ? inBus->channelBuffers32 : nullptr;
+      if (!in) inChannels = 0;
+      if (outBus.channelBuffers32)
+        ProcessSamples<float>(data, in, outBus.channelBuffers32, inChannels, outChannels);
+    }
+  }
+  mInProcess.store(false, std::memory_order_relaxed);
+  return kResultOk;
+}
+
+// ---- Latency ----
+
+void IPlugVST3::OnLatencyChanged(int samples)
+{
+  if (samples == mLatencyTold.load()) return;
+  // A restart must be asked for on the user-interface side: from the audio thread it waits for the next
+  // idle tick.
+  if (mInProcess.load(std::memory_order_relaxed))
+    mRestartPending.store(true);
+  else
+    RequestLatencyRestart();
+}
+
+void IPlugVST3::RequestLatencyRestart()
+{
+  mRestartPending.store(false);
+  mLatencyTold.store(GetLatency());
+  if (mComponentHandler) mComponentHandler->restartComponent(Vst::kLatencyChanged);
+}
+
+void IPlugVST3::OnFormatIdle()
+{
+  if (mRestartPending.load()) RequestLatencyRestart();
+}
+
+// ---- IEditController ----
+
+tresult PLUGIN_API IPlugVST3::setComponentState(IBStream*)
+{
+  return kResultOk;
+}
+
+int32 PLUGIN_API IPlugVST3::getParameterCount()
+{
+  return NParams() + 1;
+}
+
+tresult PLUGIN_API IPlugVST3::getParameterInfo(int32 paramIndex, Vst::ParameterInfo& info)
+{
+  UILockGuard lock(UILock());
+  if (paramIndex < 0 || paramIndex > NParams()) return kInvalidArgument;
+  info = {};
+  info.unitId = Vst::kRootUnitId;
+  if (paramIndex == NParams())
+  {
+    info.id = kBypassParamId;
+    CopyToString128("Bypass", info.title);
+    CopyToString128("Bypass", info.shortTitle);
+    info.stepCount = 1;
+    info.defaultNormalizedValue = 0.;
+    info.flags =
+        Vst::ParameterInfo::kCanAutomate | Vst::ParameterInfo::kIsBypass | Vst::ParameterInfo::kIsList;
+    return kResultOk;
+  }
+  const IParam* p = GetParam(paramIndex);
+  info.id = static_cast<Vst::ParamID>(paramIndex);
+  CopyToString128(p->GetName(), info.title);
+  CopyToString128(p->GetName(), info.shortTitle);
+  CopyToString128(p->GetLabel(), info.units);
+  info.stepCount = p->GetStepped() && p->GetStep() > 0.
+                       ? static_cast<int32>(std::lround(p->GetRange() / p->GetStep()))
+                       : 0;
+  info.defaultNormalizedValue = p->GetDefaultNormalized();
+  info.flags = p->GetCanAutomate() ? Vst::ParameterInfo::kCanAutomate : 0;
+  if (p->GetType() == IParam::Type::Enum || p->GetType() == IParam::Type::Bool)
+    info.flags |= Vst::ParameterInfo::kIsList;
+  return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3::getParamStringByValue(Vst::ParamID id, Vst::ParamValue valueNormalized,
+                                                    Vst::String128 string)
+{
+  if (!string) return kInvalidArgument;
+  if (id == kBypassParamId)
+  {
+    CopyToString128(Clamp01(valueNormalized) >= 0.5 ? "on" : "off", string);
+    return kResultOk;
+  }
+  const IParam* p = id < static_cast<Vst::ParamID>(NParams()) ? GetParam(static_cast<int>(id)) : nullptr;
+  if (!p) return kInvalidArgument;
+  CopyToString128(p->GetDisplay(p->Constrain(p->FromNormalized(Clamp01(valueNormalized)))), string);
+  return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3::getParamValueByString(Vst::ParamID id, Vst::TChar* string,
+                                                    Vst::ParamValue& valueNormalized)
+{
+  if (!string) return kInvalidArgument;
+  std::string text = FromString16(string, 128);
+  if (id == kBypassParamId)
+  {
+    std::string t;
+    for (char c : text)
+      if (!std::isspace(static_cast<unsigned char>(c)))
+        t += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (t == "off" || t == "0")
+      valueNormalized = 0.;
+    else if (t == "on" || t == "1")
+      valueNormalized = 1.;
+    else
+      return kResultFalse;
+    return kResultOk;
+  }
+  const IParam* p = id < static_cast<Vst::ParamID>(NParams()) ? GetParam(static_cast<int>(id)) : nullptr;
+  if (!p) return kInvalidArgument;
+  double value = 0.;
+  if (!p->StringToValue(text.c_str(), value)) return kResultFalse;
+  valueNormalized = p->ToNormalized(value);
+  return kResultOk;
+}
+
+Vst::ParamValue PLUGIN_API IPlugVST3::normalizedParamToPlain(Vst::ParamID id, Vst::ParamValue valueNormalized)
+{
+  if (id == kBypassParamId) return Clamp01(valueNormalized) >= 0.5 ? 1. : 0.;
+  const IParam* p = id < static_cast<Vst::ParamID>(NParams()) ? GetParam(static_cast<int>(id)) : nullptr;
+  return p ? p->Constrain(p->FromNormalized(Clamp01(valueNormalized))) : valueNormalized;
+}
+
+Vst::ParamValue PLUGIN_API IPlugVST3::plainParamToNormalized(Vst::ParamID id, Vst::ParamValue plainValue)
+{
+  if (id == kBypassParamId) return plainValue >= 0.5 ? 1. : 0.;
+  const IParam* p = id < static_cast<Vst::ParamID>(NParams()) ? GetParam(static_cast<int>(id)) : nullptr;
+  return p ? p->ToNormalized(plainValue) : plainValue;
+}
+
+Vst::ParamValue PLUGIN_API IPlugVST3::getParamNormalized(Vst::ParamID id)
+{
+  if (id == kBypassParamId) return GetHostBypass() ? 1. : 0.;
+  const IParam* p = id < static_cast<Vst::ParamID>(NParams()) ? GetParam(static_cast<int>(id)) : nullptr;
+  return p ? p->GetNormalized() : 0.;
+}
+
+tresult PLUGIN_API IPlugVST3::setParamNormalized(Vst::ParamID id, Vst::ParamValue value)
+{
+  UILockGuard lock(UILock());
+  if (id == kBypassParamId)
+  {
+    SetHostBypass(Clamp01(value) >= 0.5);
+    return kResultOk;
+  }
+  IParam* p = id < static_cast<Vst::ParamID>(NParams()) ? GetParam(static_cast<int>(id)) : nullptr;
+  if (!p) return kInvalidArgument;
+  // An edit on the host's controller side: the parameter and the editor follow, the plug-in's change
+  // handler does not run (the processor hears of it through the host's queue).
+  p->SetNormalized(Clamp01(value));
+  SendParameterValueFromDelegate(static_cast<int>(id), p->GetNormalized());
+  return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3::setComponentHandler(Vst::IComponentHandler* handler)
+{
+  UILockGuard lock(UILock());
+  if (handler == mComponentHandler) return kResultOk;
+  if (mComponentHandler) mComponentHandler->release();
+  mComponentHandler = handler;
+  if (mComponentHandler) mComponentHandler->addRef();
+  return kResultOk;
+}
+
+IPlugView* PLUGIN_API IPlugVST3::createView(FIDString)
+{
+  return nullptr;
+}
+
+tresult PLUGIN_API IPlugVST3::setChannelContextInfos(Vst::IAttributeList* list)
+{
+  if (!list) return kInvalidArgument;
+  Vst::String128 name{};
+  if (list->getString(Vst::ChannelContext::kChannelNameKey, name, sizeof(name)) == kResultTrue)
+  {
+    name[127] = 0;
+    UILockGuard lock(UILock());
+    SetChannelName(FromString16(name, 128));
+  }
+  return kResultOk;
+}
+
+// ---- Reports to the host ----
+
+void IPlugVST3::InformHostOfParamChange(int paramIdx, double normalizedValue)
+{
+  if (mComponentHandler && GetParam(paramIdx))
+    mComponentHandler->performEdit(static_cast<Vst::ParamID>(paramIdx), normalizedValue);
+}
+
+void IPlugVST3::BeginInformHostOfParamChange(int paramIdx)
+{
+  if (mComponentHandler && GetParam(paramIdx))
+    mComponentHandler->beginEdit(static_cast<Vst::ParamID>(paramIdx));
+}
+
+void IPlugVST3::EndInformHostOfParamChange(int paramIdx)
+{
+  if (mComponentHandler && GetParam(paramIdx))
+    mComponentHandler->endEdit(static_cast<Vst::ParamID>(paramIdx));
+}
+
+} // namespace iplug

@@ -1,0 +1,179 @@
+#pragma once
+
+#include "platform/core/IPlugAPIBase.h"
+#include "platform/core/IPlugProcessor.h"
+
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstchannelcontextinfo.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace iplug
+{
+
+namespace vst3detail
+{
+// IComponent and IEditController both declare setState and getState with one signature; a single override
+// would serve both. These two adapters give each interface its own.
+class ComponentStateCalls : public Steinberg::Vst::IComponent
+{
+public:
+  Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) final
+  {
+    return SetComponentState(state);
+  }
+  Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) final
+  {
+    return GetComponentState(state);
+  }
+  virtual Steinberg::tresult SetComponentState(Steinberg::IBStream* state) = 0;
+  virtual Steinberg::tresult GetComponentState(Steinberg::IBStream* state) = 0;
+};
+
+class ControllerStateCalls : public Steinberg::Vst::IEditController
+{
+public:
+  // The controller keeps no state of its own: the component state holds everything.
+  Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream*) final { return Steinberg::kResultOk; }
+  Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream*) final { return Steinberg::kResultOk; }
+};
+} // namespace vst3detail
+
+// The VST3 format class. One object is component, audio processor and edit controller (a single-component
+// effect): the host reaches all three through the component's queryInterface. The controller shows the
+// platform's parameter objects themselves, so it always shows what the processor has. Besides the plug-in's
+// parameters (ids 0 .. n-1) it has the platform's own host bypass, "Bypass" with the id 0x10000.
+class IPlugVST3 : public IPlugAPIBase,
+                  public IPlugProcessor,
+                  public vst3detail::ComponentStateCalls,
+                  public Steinberg::Vst::IAudioProcessor,
+                  public Steinberg::Vst::IProcessContextRequirements,
+                  public vst3detail::ControllerStateCalls,
+                  public Steinberg::Vst::ChannelContext::IInfoListener
+{
+public:
+  static constexpr Steinberg::Vst::ParamID kBypassParamId = 0x10000;
+  // The largest state stream read; a stream that goes on delivering past it is refused.
+  static constexpr int kMaxStateBytes = 16 * 1024 * 1024;
+  // Pieces in which a state stream is read.
+  static constexpr int kStateReadPiece = 128;
+
+  IPlugVST3(const InstanceInfo& info, const Config& config);
+  ~IPlugVST3() override;
+
+  const InstanceInfo& GetInstanceInfo() const { return mInfo; }
+
+  // ---- FUnknown: one reference count for all interfaces; the last release deletes the object ----
+  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+  Steinberg::uint32 PLUGIN_API addRef() override;
+  Steinberg::uint32 PLUGIN_API release() override;
+
+  // ---- IPluginBase (component and controller alike) ----
+  Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
+  Steinberg::tresult PLUGIN_API terminate() override;
+
+  // ---- IComponent ----
+  Steinberg::tresult PLUGIN_API getControllerClassId(Steinberg::TUID classId) override;
+  Steinberg::tresult PLUGIN_API setIoMode(Steinberg::Vst::IoMode mode) override;
+  Steinberg::int32 PLUGIN_API getBusCount(Steinberg::Vst::MediaType type,
+                                          Steinberg::Vst::BusDirection dir) override;
+  Steinberg::tresult PLUGIN_API getBusInfo(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
+                                           Steinberg::int32 index, Steinberg::Vst::BusInfo& bus) override;
+  Steinberg::tresult PLUGIN_API getRoutingInfo(Steinberg::Vst::RoutingInfo& inInfo,
+                                               Steinberg::Vst::RoutingInfo& outInfo) override;
+  Steinberg::tresult PLUGIN_API activateBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
+                                            Steinberg::int32 index, Steinberg::TBool state) override;
+  Steinberg::tresult PLUGIN_API setActive(Steinberg::TBool state) override;
+  // The component state: the plug-in's state block, then the host-bypass flag (32-bit little-endian).
+  // Get state fails when the plug-in writes nothing or the stream refuses the bytes; set state fails, and
+  // changes nothing, for an empty stream, a damaged state block or a missing flag.
+  Steinberg::tresult SetComponentState(Steinberg::IBStream* state) override;
+  Steinberg::tresult GetComponentState(Steinberg::IBStream* state) override;
+
+  // ---- IAudioProcessor ----
+  Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs,
+                                                   Steinberg::int32 numIns,
+                                                   Steinberg::Vst::SpeakerArrangement* outputs,
+                                                   Steinberg::int32 numOuts) override;
+  Steinberg::tresult PLUGIN_API getBusArrangement(Steinberg::Vst::BusDirection dir, Steinberg::int32 index,
+                                                  Steinberg::Vst::SpeakerArrangement& arr) override;
+  Steinberg::tresult PLUGIN_API canProcessSampleSize(Steinberg::int32 symbolicSampleSize) override;
+  Steinberg::uint32 PLUGIN_API getLatencySamples() override;
+  Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
+  Steinberg::tresult PLUGIN_API setProcessing(Steinberg::TBool state) override;
+  Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
+  Steinberg::uint32 PLUGIN_API getTailSamples() override;
+
+  // ---- IProcessContextRequirements ----
+  Steinberg::uint32 PLUGIN_API getProcessContextRequirements() override;
+
+  // ---- IEditController ----
+  // Nothing to do: the controller shows the processor's own parameter objects.
+  Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
+  Steinberg::int32 PLUGIN_API getParameterCount() override;
+  Steinberg::tresult PLUGIN_API getParameterInfo(Steinberg::int32 paramIndex,
+                                                 Steinberg::Vst::ParameterInfo& info) override;
+  Steinberg::tresult PLUGIN_API getParamStringByValue(Steinberg::Vst::ParamID id,
+                                                      Steinberg::Vst::ParamValue valueNormalized,
+                                                      Steinberg::Vst::String128 string) override;
+  Steinberg::tresult PLUGIN_API getParamValueByString(Steinberg::Vst::ParamID id,
+                                                      Steinberg::Vst::TChar* string,
+                                                      Steinberg::Vst::ParamValue& valueNormalized) override;
+  Steinberg::Vst::ParamValue PLUGIN_API
+  normalizedParamToPlain(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue valueNormalized) override;
+  Steinberg::Vst::ParamValue PLUGIN_API
+  plainParamToNormalized(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue plainValue) override;
+  Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID id) override;
+  Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID id,
+                                                   Steinberg::Vst::ParamValue value) override;
+  Steinberg::tresult PLUGIN_API setComponentHandler(Steinberg::Vst::IComponentHandler* handler) override;
+  // No editor view on this system yet.
+  Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
+
+  // ---- ChannelContext::IInfoListener: the host's name for the track ----
+  Steinberg::tresult PLUGIN_API setChannelContextInfos(Steinberg::Vst::IAttributeList* list) override;
+
+  // ---- Reports to the host ----
+  void InformHostOfParamChange(int paramIdx, double normalizedValue) override;
+  void BeginInformHostOfParamChange(int paramIdx) override;
+  void EndInformHostOfParamChange(int paramIdx) override;
+
+  // The user-interface side's tick: a latency restart asked for on the audio thread is passed on here.
+  void OnFormatIdle() override;
+
+protected:
+  void OnLatencyChanged(int samples) override;
+
+private:
+  void RequestLatencyRestart();
+  template <class Sample>
+  void ProcessSamples(Steinberg::Vst::ProcessData& data, Sample** in, Sample** out, int inChannels,
+                      int outChannels);
+  void ApplyParameterChanges(Steinberg::Vst::IParameterChanges* changes);
+
+  InstanceInfo mInfo;
+  std::atomic<Steinberg::uint32> mRefCount{1};
+  Steinberg::FUnknown* mHostContext = nullptr;
+  Steinberg::Vst::IComponentHandler* mComponentHandler = nullptr;
+
+  // Bus arrangement: 1 (mono) or 2 (stereo) channels on both sides, as the channel layouts "1-1 2-2" allow.
+  std::atomic<int> mBusChannels{2};
+  bool mActive = false;
+
+  // Latency: the value the host was last told, and a restart the audio thread left for the next idle tick.
+  std::atomic<int> mLatencyTold{0};
+  std::atomic<bool> mRestartPending{false};
+  std::atomic<bool> mInProcess{false};
+
+  // Work buffers for 32-bit hosts, for a missing second channel and for a disconnected input; made at the
+  // processing set-up, never on the audio thread.
+  int mScratchFrames = 0;
+  std::vector<std::vector<double>> mIn64, mOut64;
+  std::vector<double> mSpareIn, mSpareOut;
+};
+
+} // namespace iplug
