@@ -24,7 +24,6 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <initializer_list>
 #include <vector>
 
 namespace iplug
@@ -73,63 +72,100 @@ static_assert(std::all_of(kPaddingAtTopRate.begin(), kPaddingAtTopRate.end(),
 // otherwise end up in denormals, which are slow on x86. 1e-20 is 400 dB below full scale.
 inline constexpr double kFlushBelow = 1e-20;
 
-// One chain of first-order all-pass sections (a + z^-1) / (1 + a z^-1). Neighbouring sections share
-// a state: the previous output of section k is the previous input of section k + 1, so a chain of
-// M sections keeps M + 1 values.
-struct AllpassChain
-{
-  std::array<double, kMaxCoefs / 2> a{};
-  std::array<double, kMaxCoefs / 2 + 1> s{};
-  int n = 0;
+// Two channels travel together, one per lane, so each multiply serves both.
+using Lanes = double __attribute__((vector_size(16)));
 
-  double Process(double x) noexcept
+// Where a stage reads and writes: either two channel buffers of the caller's sample type (a missing
+// second channel reads as silence and is not written) or one buffer of lane pairs.
+template <typename T> struct ChannelPair
+{
+  T* a;
+  T* b;
+  Lanes Load(int i) const noexcept
   {
-    double in = x;
-    for (int k = 0; k < n; ++k)
+    return Lanes{static_cast<double>(a[i]), b ? static_cast<double>(b[i]) : 0.0};
+  }
+  void Store(int i, Lanes v) const noexcept
+  {
+    a[i] = static_cast<T>(v[0]);
+    if (b) b[i] = static_cast<T>(v[1]);
+  }
+};
+
+struct LaneBuffer
+{
+  Lanes* p;
+  Lanes Load(int i) const noexcept { return p[i]; }
+  void Store(int i, Lanes v) const noexcept { p[i] = v; }
+};
+
+// A chain of N first-order all-pass sections (a + z^-1) / (1 + a z^-1). Neighbouring sections share a
+// state: the previous output of section k is the previous input of section k + 1, so the chain keeps
+// N + 1 values.
+template <int N> struct AllpassChain
+{
+  std::array<double, N> a{};
+  std::array<Lanes, N + 1> s{};
+
+  Lanes Process(Lanes x) noexcept
+  {
+    Lanes in = x;
+    for (int k = 0; k < N; ++k)
     {
-      const double y = s[k] + a[k] * (in - s[k + 1]);
+      const Lanes y = (s[k] + a[k] * in) - a[k] * s[k + 1];
       s[k] = in;
       in = y;
     }
-    s[n] = in;
+    s[N] = in;
     return in;
   }
 
-  void Clear() noexcept { s.fill(0.0); }
-
-  // Returns false when a state is no longer finite; flushes tiny states.
-  bool Tidy() noexcept
+  void Clear() noexcept
   {
-    bool finite = true;
-    for (int k = 0; k <= n; ++k)
-    {
-      if (!std::isfinite(s[k]))
-        finite = false;
-      else if (std::fabs(s[k]) < kFlushBelow)
-        s[k] = 0.0;
-    }
+    for (auto& v : s) v = Lanes{0.0, 0.0};
+  }
+
+  void ClearLane(int lane) noexcept
+  {
+    for (auto& v : s) v[lane] = 0.0;
+  }
+
+  // Flushes tiny states; returns per lane whether every state is still finite.
+  std::array<bool, 2> Tidy() noexcept
+  {
+    std::array<bool, 2> finite{true, true};
+    for (auto& v : s)
+      for (int l = 0; l < 2; ++l)
+      {
+        if (!std::isfinite(v[l]))
+          finite[l] = false;
+        else if (std::fabs(v[l]) < kFlushBelow)
+          v[l] = 0.0;
+      }
     return finite;
   }
 };
 
-// One half-band stage for one channel: the interpolator and the decimator have separate states.
-struct HalfBandStage
+// One half-band stage for a pair of channels, with separate interpolator and decimator states.
+// Coefficients alternate between the branches: even indices feed branch 0, odd ones branch 1.
+template <int Stage> struct HalfBandStage
 {
-  AllpassChain up0, up1, down0, down1;
-  double downOddDelay = 0.0; // odd input sample of the previous pair, for the decimator's z^-1
+  static constexpr int kCoefs = kStageDesigns[Stage].numCoefs;
 
-  void Design(const HalfBandDesign& d) noexcept
+  AllpassChain<(kCoefs + 1) / 2> up0, down0;
+  AllpassChain<kCoefs / 2> up1, down1;
+  Lanes downOdd{}; // odd input of the previous pair, for the decimator's z^-1
+
+  HalfBandStage() noexcept
   {
-    for (AllpassChain* c : {&up0, &up1, &down0, &down1}) c->n = 0;
-    for (int i = 0; i < d.numCoefs; ++i)
+    for (int i = 0; i < kCoefs; ++i)
     {
-      AllpassChain& u = (i % 2 == 0) ? up0 : up1;
-      AllpassChain& v = (i % 2 == 0) ? down0 : down1;
-      u.a[u.n++] = d.coefs[i];
-      v.a[v.n++] = d.coefs[i];
+      const double c = kStageDesigns[Stage].coefs[i];
+      if (i % 2 == 0)
+        up0.a[i / 2] = down0.a[i / 2] = c;
+      else
+        up1.a[i / 2] = down1.a[i / 2] = c;
     }
-    ClearUp();
-    ClearDown();
   }
 
   void ClearUp() noexcept
@@ -142,49 +178,92 @@ struct HalfBandStage
   {
     down0.Clear();
     down1.Clear();
-    downOddDelay = 0.0;
+    downOdd = Lanes{0.0, 0.0};
   }
 
-  // n input samples -> 2n output samples. out must not overlap in.
-  template <typename T> void Upsample(const T* in, T* out, int n) noexcept
+  // n input frames -> 2n output frames. out must not overlap in.
+  template <typename Src, typename Dst> void Upsample(const Src& in, const Dst& out, int n) noexcept
   {
     for (int i = 0; i < n; ++i)
     {
-      const double x = static_cast<double>(in[i]);
-      out[2 * i] = static_cast<T>(up0.Process(x));
-      out[2 * i + 1] = static_cast<T>(up1.Process(x));
+      const Lanes x = in.Load(i);
+      out.Store(2 * i, up0.Process(x));
+      out.Store(2 * i + 1, up1.Process(x));
     }
   }
 
-  // 2n input samples -> n output samples. out may equal in (output i is written after inputs 2i and
-  // 2i + 1 have been read).
-  template <typename T> void Downsample(const T* in, T* out, int n) noexcept
+  // 2n input frames -> n output frames. out may be in: output i is written after inputs 2i and 2i + 1
+  // have been read.
+  template <typename Src, typename Dst> void Downsample(const Src& in, const Dst& out, int n) noexcept
   {
-    double odd = downOddDelay;
+    Lanes odd = downOdd;
     for (int i = 0; i < n; ++i)
     {
-      const double even = static_cast<double>(in[2 * i]);
-      const double nextOdd = static_cast<double>(in[2 * i + 1]);
-      out[i] = static_cast<T>(0.5 * (down0.Process(even) + down1.Process(odd)));
+      const Lanes even = in.Load(2 * i);
+      const Lanes nextOdd = in.Load(2 * i + 1);
+      out.Store(i, 0.5 * (down0.Process(even) + down1.Process(odd)));
       odd = nextOdd;
     }
-    downOddDelay = odd;
+    downOdd = odd;
   }
 
-  // Resets the direction whose state stopped being finite, so one NaN or infinity in the signal
-  // cannot silence the path for good.
+  // A lane whose state stopped being finite starts again from silence, so one NaN or infinity in the
+  // signal cannot silence the path for good; the other channel of the pair goes on undisturbed.
   void TidyUp() noexcept
   {
-    const bool ok0 = up0.Tidy();
-    const bool ok1 = up1.Tidy();
-    if (!ok0 || !ok1) ClearUp();
+    const auto ok0 = up0.Tidy();
+    const auto ok1 = up1.Tidy();
+    for (int l = 0; l < 2; ++l)
+      if (!ok0[l] || !ok1[l])
+      {
+        up0.ClearLane(l);
+        up1.ClearLane(l);
+      }
   }
 
   void TidyDown() noexcept
   {
-    const bool ok0 = down0.Tidy();
-    const bool ok1 = down1.Tidy();
-    if (!ok0 || !ok1 || !std::isfinite(downOddDelay)) ClearDown();
+    const auto ok0 = down0.Tidy();
+    const auto ok1 = down1.Tidy();
+    for (int l = 0; l < 2; ++l)
+      if (!ok0[l] || !ok1[l] || !std::isfinite(downOdd[l]))
+      {
+        down0.ClearLane(l);
+        down1.ClearLane(l);
+        downOdd[l] = 0.0;
+      }
+  }
+};
+
+// The three stages of one channel pair; stage k runs between 2^k and 2^(k+1) times the host rate.
+struct PairStages
+{
+  HalfBandStage<0> s0;
+  HalfBandStage<1> s1;
+  HalfBandStage<2> s2;
+
+  template <typename F> void With(int k, F&& f)
+  {
+    if (k == 0)
+      f(s0);
+    else if (k == 1)
+      f(s1);
+    else
+      f(s2);
+  }
+
+  void ClearUp() noexcept
+  {
+    s0.ClearUp();
+    s1.ClearUp();
+    s2.ClearUp();
+  }
+
+  void ClearDown() noexcept
+  {
+    s0.ClearDown();
+    s1.ClearDown();
+    s2.ClearDown();
   }
 };
 
@@ -193,8 +272,8 @@ struct HalfBandStage
 /** Runs a block function at the host rate times 1, 2, 4 or 8. The function has the shape
  * void(T** inputs, T** outputs, int nFrames); with a multiple r above 1 it is called r times per
  * host block (or per piece of a host block longer than the sized block size), each time with the
- * next nFrames frames of the upsampled signal. Only block processing exists; the switch is kept
- * for callers that pass it. Not thread-safe: sizing and processing belong to one thread at a time. */
+ * next nFrames frames of the upsampled signal. Only block processing exists; the switch is kept for
+ * callers that pass it. Not thread-safe: sizing and processing belong to one thread at a time. */
 template <typename T = double> class OverSampler
 {
 public:
@@ -203,15 +282,11 @@ public:
   explicit OverSampler(EFactor factor = kNone, bool blockProcessing = true, int nInChannels = 1,
                        int nOutChannels = 1)
       : mBlockProcessing(blockProcessing), mNumIn(std::max(0, nInChannels)),
-        mNumOut(std::max(0, nOutChannels)), mInStages(static_cast<size_t>(mNumIn)),
-        mOutStages(static_cast<size_t>(mNumOut)), mUpBuffers(static_cast<size_t>(mNumIn)),
+        mNumOut(std::max(0, nOutChannels)), mInStages(static_cast<size_t>((mNumIn + 1) / 2)),
+        mOutStages(static_cast<size_t>((mNumOut + 1) / 2)), mUpBuffers(static_cast<size_t>(mNumIn)),
         mDownBuffers(static_cast<size_t>(mNumOut)), mPadState(static_cast<size_t>(mNumOut)),
         mInPtrs(static_cast<size_t>(mNumIn), nullptr), mOutPtrs(static_cast<size_t>(mNumOut), nullptr)
   {
-    for (auto& ch : mInStages)
-      for (int k = 0; k < oversampling::kMaxStages; ++k) ch[k].Design(oversampling::kStageDesigns[k]);
-    for (auto& ch : mOutStages)
-      for (int k = 0; k < oversampling::kMaxStages; ++k) ch[k].Design(oversampling::kStageDesigns[k]);
     SetFactorOnly(factor);
     Reset(kDefaultBlockSize);
   }
@@ -236,7 +311,7 @@ public:
 
   /** Sizes the buffers for blocks of blockSize frames (a size of 0 or less means the default, sizes
    * above kMaxBlockSize are capped) and clears every filter state. Allocates only when the buffers
-   * must grow, so a repeated call with the same size is safe on the audio thread. */
+   * must grow, so a repeated call with a size already held is safe on the audio thread. */
   void Reset(int blockSize = kDefaultBlockSize)
   {
     if (blockSize <= 0) blockSize = kDefaultBlockSize;
@@ -246,11 +321,11 @@ public:
       if (b.size() < needed) b.resize(needed);
     for (auto& b : mDownBuffers)
       if (b.size() < needed) b.resize(needed);
-    if (mScratch.size() < needed) mScratch.resize(needed);
-    for (auto& ch : mInStages)
-      for (auto& st : ch) st.ClearUp();
-    for (auto& ch : mOutStages)
-      for (auto& st : ch) st.ClearDown();
+    for (auto& b : mScratch)
+      if (b.size() < needed / 2) b.resize(needed / 2);
+    mCapacity = std::max(mCapacity, needed);
+    for (auto& pair : mInStages) pair.ClearUp();
+    for (auto& pair : mOutStages) pair.ClearDown();
     for (auto& p : mPadState) p = 0.0;
   }
 
@@ -269,9 +344,7 @@ public:
 
     const int nIn = std::clamp(nInChans, 0, mNumIn);
     const int nOut = std::clamp(nOutChans, 0, mNumOut);
-
-    // Capacity may trail mBlockSize only if sizing could not grow; never write past it.
-    const int piece = std::max(1, std::min(mBlockSize, Capacity() / GetRate()));
+    const int piece = std::max(1, std::min(mBlockSize, static_cast<int>(mCapacity) / GetRate()));
     int done = 0;
     do
     {
@@ -283,14 +356,14 @@ public:
   }
 
 private:
-  using Stages = std::array<oversampling::HalfBandStage, oversampling::kMaxStages>;
+  using Lanes = oversampling::Lanes;
+  using Host = oversampling::ChannelPair<T>;
+  using LaneBuffer = oversampling::LaneBuffer;
 
   void SetFactorOnly(EFactor factor) noexcept
   {
     mFactor = (factor >= kNone && factor < kNumFactors) ? factor : kNone;
   }
-
-  int Capacity() const noexcept { return static_cast<int>(mScratch.size()); }
 
   template <typename Func>
   void ProcessPiece(T** inputs, T** outputs, int offset, int n, int nIn, int nOut, Func& func)
@@ -298,18 +371,33 @@ private:
     const int stages = static_cast<int>(mFactor);
     const int r = GetRate();
 
-    // Up: the last stage writes the channel's buffer, earlier ones alternate with the scratch.
-    for (int c = 0; c < nIn; ++c)
+    // Up, a pair of channels at a time: the first stage reads the host's channels, the last writes
+    // the channels' buffers, and stages between alternate through the two lane buffers.
+    for (int c = 0; c < nIn; c += 2)
     {
-      T* dest = mUpBuffers[c].data();
-      const T* src = inputs[c] + offset;
+      const bool two = c + 1 < nIn;
+      const Host host{inputs[c] + offset, two ? inputs[c + 1] + offset : nullptr};
+      const Host dest{mUpBuffers[c].data(), two ? mUpBuffers[c + 1].data() : nullptr};
+      auto& pair = mInStages[c / 2];
       int len = n;
       for (int k = 0; k < stages; ++k)
       {
-        T* out = ((stages - 1 - k) % 2 == 0) ? dest : mScratch.data();
-        mInStages[c][k].Upsample(src, out, len);
-        mInStages[c][k].TidyUp();
-        src = out;
+        const LaneBuffer from{mScratch[(k + 1) % 2].data()};
+        const LaneBuffer to{mScratch[k % 2].data()};
+        const bool first = k == 0, last = k == stages - 1;
+        pair.With(k,
+                  [&](auto& st)
+                  {
+                    if (first && last)
+                      st.Upsample(host, dest, len);
+                    else if (first)
+                      st.Upsample(host, to, len);
+                    else if (last)
+                      st.Upsample(from, dest, len);
+                    else
+                      st.Upsample(from, to, len);
+                    st.TidyUp();
+                  });
         len *= 2;
       }
     }
@@ -321,14 +409,12 @@ private:
       func(mInPtrs.data(), mOutPtrs.data(), n);
     }
 
-    // Down: pad at the top rate, then decimate in place stage by stage, the first into the host.
-    const int pad = oversampling::kPaddingAtTopRate[mFactor];
-    for (int c = 0; c < nOut; ++c)
+    const int total = n * r;
+    if (oversampling::kPaddingAtTopRate[mFactor] == 1)
     {
-      T* buf = mDownBuffers[c].data();
-      const int total = n * r;
-      if (pad == 1 && total > 0)
+      for (int c = 0; c < nOut; ++c)
       {
+        T* buf = mDownBuffers[c].data();
         double held = mPadState[c];
         for (int i = 0; i < total; ++i)
         {
@@ -338,13 +424,35 @@ private:
         }
         mPadState[c] = std::isfinite(held) ? held : 0.0;
       }
+    }
+
+    // Down, a pair at a time: the top stage reads the channels' buffers, the stages below decimate in
+    // place in a lane buffer, and the first writes the host's channels.
+    for (int c = 0; c < nOut; c += 2)
+    {
+      const bool two = c + 1 < nOut;
+      const Host src{mDownBuffers[c].data(), two ? mDownBuffers[c + 1].data() : nullptr};
+      const Host host{outputs[c] + offset, two ? outputs[c + 1] + offset : nullptr};
+      const LaneBuffer lanes{mScratch[0].data()};
+      auto& pair = mOutStages[c / 2];
       int len = total;
       for (int k = stages - 1; k >= 0; --k)
       {
         len /= 2;
-        T* out = (k == 0) ? outputs[c] + offset : buf;
-        mOutStages[c][k].Downsample(buf, out, len);
-        mOutStages[c][k].TidyDown();
+        const bool top = k == stages - 1, first = k == 0;
+        pair.With(k,
+                  [&](auto& st)
+                  {
+                    if (top && first)
+                      st.Downsample(src, host, len);
+                    else if (top)
+                      st.Downsample(src, lanes, len);
+                    else if (first)
+                      st.Downsample(lanes, host, len);
+                    else
+                      st.Downsample(lanes, lanes, len);
+                    st.TidyDown();
+                  });
       }
     }
   }
@@ -354,11 +462,12 @@ private:
   int mNumOut;
   EFactor mFactor = kNone;
   int mBlockSize = kDefaultBlockSize;
-  std::vector<Stages> mInStages;
-  std::vector<Stages> mOutStages;
-  std::vector<std::vector<T>> mUpBuffers;   // per input channel, r x block size
-  std::vector<std::vector<T>> mDownBuffers; // per output channel, r x block size
-  std::vector<T> mScratch;                  // intermediate rates on the way up
+  size_t mCapacity = 0; // frames each buffer holds at the top rate
+  std::vector<oversampling::PairStages> mInStages;
+  std::vector<oversampling::PairStages> mOutStages;
+  std::vector<std::vector<T>> mUpBuffers;     // per input channel, r x block size
+  std::vector<std::vector<T>> mDownBuffers;   // per output channel, r x block size
+  std::array<std::vector<Lanes>, 2> mScratch; // intermediate rates, r / 2 x block size each
   std::vector<double> mPadState;
   std::vector<T*> mInPtrs;
   std::vector<T*> mOutPtrs;

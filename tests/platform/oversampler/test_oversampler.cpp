@@ -106,9 +106,10 @@ std::vector<double> Sine(size_t n, double freq, double rate, double amplitude = 
 // given function inside; returns the left output.
 template <typename Func>
 std::vector<double> Process(OverSampler<double>& os, const std::vector<double>& in, int hostBlock,
-                            Func&& func)
+                            Func&& func, const std::vector<double>* inRight = nullptr,
+                            std::vector<double>* outRight = nullptr)
 {
-  std::vector<double> left(in), right(in), outL(in.size()), outR(in.size());
+  std::vector<double> left(in), right(inRight ? *inRight : in), outL(in.size()), outR(in.size());
   for (size_t pos = 0; pos < in.size(); pos += static_cast<size_t>(hostBlock))
   {
     const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(hostBlock), in.size() - pos));
@@ -116,6 +117,7 @@ std::vector<double> Process(OverSampler<double>& os, const std::vector<double>& 
     double* outs[2] = {outL.data() + pos, outR.data() + pos};
     os.ProcessBlock(ins, outs, n, 2, 2, func);
   }
+  if (outRight) *outRight = outR;
   return outL;
 }
 
@@ -370,44 +372,66 @@ TEST(OverSamplerSettings, LongBlocksAreSplitWithoutChangingTheResult)
 }
 
 // A NaN or infinity, arriving from the host or from the processing function, must not leave the
-// filters poisoned: once the signal is clean again the output is clean too.
+// filters poisoned: once the signal is clean again the output is clean too. The other channel, which
+// shares the filters' vector lanes, carries on exactly as without the fault.
 TEST(OverSamplerRobustness, NonFiniteSamplesDoNotPoisonLaterBlocks)
 {
   const double bad[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
+  const auto in = Sine(4096, 1000.0, kHostRate);
+  const auto inRight = Sine(4096, 3000.0, kHostRate);
   for (const auto& fc : kFactors)
   {
+    std::vector<double> cleanRight;
+    OverSampler<double> clean(fc.factor, true, 2, 2);
+    Process(clean, in, 512, Identity(), &inRight, &cleanRight);
     for (double value : bad)
     {
       for (bool fromFunction : {false, true})
       {
         SCOPED_TRACE(::testing::Message()
                      << fc.multiple << "x, " << value << (fromFunction ? " inside" : " input"));
-        auto in = Sine(4096, 1000.0, kHostRate);
-        if (!fromFunction) in[100] = value;
+        auto left = in;
+        if (!fromFunction) left[100] = value;
         int calls = 0;
+        std::vector<double> right;
         OverSampler<double> os(fc.factor, true, 2, 2);
-        const auto out = Process(os, in, 512,
-                                 [&](double** i, double** o, int n)
-                                 {
-                                   for (int c = 0; c < 2; ++c) std::copy_n(i[c], n, o[c]);
-                                   if (fromFunction && calls++ == 0) o[0][10] = value;
-                                 });
+        const auto out = Process(
+            os, left, 512,
+            [&](double** i, double** o, int n)
+            {
+              for (int c = 0; c < 2; ++c) std::copy_n(i[c], n, o[c]);
+              if (fromFunction && calls++ == 0) o[0][10] = value;
+            },
+            &inRight, &right);
         for (size_t i = 1024; i < out.size(); ++i) ASSERT_TRUE(std::isfinite(out[i])) << i;
         EXPECT_NEAR(Db(FitTone(out, 2048, out.size(), 1000.0, kHostRate).amplitude), 0.0, 0.01);
+        EXPECT_EQ(right, cleanRight);
       }
     }
   }
 }
 
-TEST(OverSamplerRobustness, ChannelsBeyondThoseBuiltAreSilenced)
+// Built for one channel, the oversampler runs the mono path (a half-empty lane pair) exactly as the
+// left channel of a stereo one, and silences a second channel it was not built for.
+TEST(OverSamplerRobustness, MonoMatchesStereoAndExtraChannelsAreSilenced)
 {
-  OverSampler<double> os(iplug::k2x, true, 1, 1);
-  std::vector<double> a(64, 1.0), b(64, 1.0), oa(64, 5.0), ob(64, 5.0);
-  double* ins[2] = {a.data(), b.data()};
-  double* outs[2] = {oa.data(), ob.data()};
-  os.ProcessBlock(ins, outs, 64, 2, 2, [](double** i, double** o, int n) { std::copy_n(i[0], n, o[0]); });
-  for (double s : ob) ASSERT_EQ(s, 0.0);
-  EXPECT_NE(oa[63], 5.0);
+  for (const auto& fc : kFactors)
+  {
+    const auto in = Sine(1024, 5000.0, kHostRate);
+    const auto stereoLeft = RunIdentity(fc.factor, in);
+    OverSampler<double> os(fc.factor, true, 1, 1);
+    std::vector<double> a(in), b(in), oa(in.size(), 5.0), ob(in.size(), 5.0);
+    double* ins[2] = {a.data(), b.data()};
+    double* outs[2] = {oa.data(), ob.data()};
+    for (int pos = 0; pos < 1024; pos += 512)
+    {
+      double* i2[2] = {ins[0] + pos, ins[1] + pos};
+      double* o2[2] = {outs[0] + pos, outs[1] + pos};
+      os.ProcessBlock(i2, o2, 512, 2, 2, [](double** i, double** o, int n) { std::copy_n(i[0], n, o[0]); });
+    }
+    EXPECT_EQ(oa, stereoLeft);
+    for (double s : ob) ASSERT_EQ(s, 0.0);
+  }
 }
 
 } // namespace
