@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 
 namespace iplug
@@ -69,8 +70,9 @@ void IPlugProcessor::SetHost(const char* hostName, int version)
 
 void IPlugProcessor::SetupProcessing(double sampleRate, int maxBlockSize)
 {
-  mSampleRate.store(sampleRate, std::memory_order_relaxed);
-  mBlockSize.store(maxBlockSize, std::memory_order_relaxed);
+  // A rate that is not a positive finite number would poison every filter design: keep the last good one.
+  if (std::isfinite(sampleRate) && sampleRate > 0.) mSampleRate.store(sampleRate, std::memory_order_relaxed);
+  mBlockSize.store(std::max(maxBlockSize, 0), std::memory_order_relaxed);
   ReconfigureDsp();
 }
 

@@ -86,7 +86,9 @@ public:
 
   // The host's identity, once, before processing.
   void SetHost(const char* hostName, int version = 0);
-  // Processing set-up: stores rate and maximum block size, then runs ReconfigureDsp.
+  // Processing set-up: stores rate and maximum block size, then runs ReconfigureDsp. A rate that is not a
+  // positive finite number keeps the previous rate; a negative block size counts as 0 (blocks are then
+  // processed in pieces of 512 frames).
   void SetupProcessing(double sampleRate, int maxBlockSize);
   // Processing stops: runs ReconfigureDsp.
   void StopProcessing() { ReconfigureDsp(); }

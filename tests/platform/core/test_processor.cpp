@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numeric>
 
 using iplug::TestHost;
@@ -47,6 +48,17 @@ TEST(Processor, SetUpRunsTheResetAndLongBlocksAreSplitAtTheMaximumBlockSize)
   std::vector<double> l(40000), r(40000);
   host->ProcessInPlace(l, r);
   EXPECT_EQ(plug.BlockSizes, (std::vector<int>{iplug::IPlugProcessor::kMaxBlockFrames, 40000 - 32768}));
+
+  // Odd set-ups: an unusable rate keeps the last good one; without a block size pieces are 512 frames.
+  host->SetUp(std::nan(""), -5);
+  EXPECT_EQ(plug.GetSampleRate(), 48000.);
+  host->SetUp(0., 0);
+  EXPECT_EQ(plug.GetSampleRate(), 48000.);
+  EXPECT_EQ(plug.GetBlockSize(), 0);
+  plug.BlockSizes.clear();
+  std::vector<double> l2(600), r2(600);
+  host->ProcessInPlace(l2, r2);
+  EXPECT_EQ(plug.BlockSizes, (std::vector<int>{512, 88}));
 
   // Zero frames and missing buffers do nothing.
   plug.BlockSizes.clear();
