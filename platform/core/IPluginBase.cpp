@@ -288,7 +288,7 @@ int IPluginBase::UnserializePresets(const IByteChunk& chunk, int startPos)
     const int size = MeasureSerializedState(chunk, pos);
     int32_t length = 0;
     chunk.Get(&length, pos);
-    const bool plainValues = size != 4 + length || length < 1;
+    const bool plainValues = length < 1 || static_cast<int64_t>(length) + 4 != size;
     if (plainValues && !PlainValuesReachThisInstance())
     {
       // Reading them now would fill another instance's record; keep them as they are.
