@@ -1,0 +1,123 @@
+#include "VaroTestUtil.h"
+
+using namespace varotest;
+
+namespace
+{
+void SetValue(iplug::TestHost& host, int idx, double value)
+{
+  host.EditFromUI(idx, host.Plug().GetParam(idx)->ToNormalized(value));
+}
+
+void Tick(int times = 1)
+{
+  for (int i = 0; i < times; ++i) iplug::TestHost::TickIdle();
+}
+} // namespace
+
+TEST_F(VaroTest, IdlePublishesLevelsAfterTheInputGain)
+{
+  auto host = MakeVaro();
+  host->SetUp(48000, 512);
+  SetValue(*host, kLinkIO, 0);
+  SetValue(*host, kInput, -6);
+  auto l = Sine(1000, 0.5, 48000, 512), r = Sine(1000, 0.25, 48000, 512);
+  for (int i = 0; i < 20; ++i)
+  {
+    auto bl = l, br = r;
+    host->ProcessInPlace(bl, br);
+  }
+  Tick();
+  const Varo& v = V(*host);
+  const InstanceRecord* rec = v.OwnRecord();
+  EXPECT_NEAR(rec->InputLevelL, v.GetInputMeter(0).LevelDb - 6.0, 1e-9);
+  EXPECT_NEAR(rec->InputLevelR, v.GetInputMeter(1).LevelDb - 6.0, 1e-9);
+  EXPECT_NEAR(rec->InputLevelL - rec->InputLevelR, 6.02, 0.1);
+  EXPECT_EQ(rec->OutputLevelL, v.GetOutputMeter(0).LevelDb);
+  EXPECT_TRUE(std::isfinite(rec->OutputLevelR));
+}
+
+TEST_F(VaroTest, AutomaticInputGainTellsTheHostOnlyOfChanges)
+{
+  auto host = MakeVaro();
+  Varo& v = V(*host);
+  SetValue(*host, kAutoGainEnable, 1);
+  host->ClearHostEvents();
+
+  v.InputMeter(0).SuggestedGain = 2.0;
+  v.InputMeter(1).SuggestedGain = 4.0; // the smaller one counts: +6.02 dB
+  Tick();
+  EXPECT_NEAR(host->Plug().GetParam(kInput)->Value(), 6.0, 1e-9);
+  EXPECT_NEAR(host->Plug().GetParam(kOutput)->Value(), -6.0, 1e-9); // Link IO
+  EXPECT_EQ(host->HostEdits(kInput).size(), 1u);
+  Tick(5);
+  EXPECT_EQ(host->HostEdits(kInput).size(), 1u);
+
+  // 3.04 dB against 3.0 dB: different at 0.01 dB, the same at the 0.1 dB step: no edit.
+  v.InputMeter(0).SuggestedGain = std::pow(10.0, 3.0 / 20);
+  Tick();
+  ASSERT_EQ(host->HostEdits(kInput).size(), 2u);
+  v.InputMeter(0).SuggestedGain = std::pow(10.0, 3.04 / 20);
+  Tick(3);
+  EXPECT_EQ(host->HostEdits(kInput).size(), 2u);
+
+  SetValue(*host, kAutoGainEnable, 0);
+  v.InputMeter(0).SuggestedGain = 0.5;
+  Tick();
+  EXPECT_NEAR(host->Plug().GetParam(kInput)->Value(), 3.0, 1e-9);
+}
+
+TEST_F(VaroTest, AutomaticPeakReductionStepsHalfADecibelPerTick)
+{
+  auto host = MakeVaro();
+  Varo& v = V(*host);
+  SetValue(*host, kGainReductionTarget, -10);
+  SetValue(*host, kAutoPeakReduction, 1);
+  host->ClearHostEvents();
+
+  v.OwnRecord()->GainReduction = 0.5; // 6.02 dB
+  Tick();
+  EXPECT_EQ(v.GetGrNowDb(), 6.0);
+  EXPECT_EQ(v.GetPeakReductionDb(), -0.5);
+  EXPECT_EQ(v.GetGrPeakDb(), 5.0);
+  EXPECT_EQ(host->Plug().GetParam(kPeakReduction)->Value(), 1.0); // 1.25 %
+  Tick();
+  EXPECT_EQ(v.GetPeakReductionDb(), -1.0);
+  EXPECT_EQ(host->Plug().GetParam(kPeakReduction)->Value(), 3.0); // 2.5 % rounds away from zero
+  EXPECT_EQ(host->HostEdits(kPeakReduction).size(), 2u);
+
+  // Reduction above the target: back up by half a decibel.
+  SetValue(*host, kGainReductionTarget, -3);
+  Tick();
+  EXPECT_EQ(v.GetPeakReductionDb(), -0.5);
+
+  // Peak on target: nothing moves and the host hears nothing, tick after tick.
+  SetValue(*host, kGainReductionTarget, -6);
+  v.OwnRecord()->GainReduction = 0.5;
+  host->ClearHostEvents();
+  Tick(10);
+  EXPECT_TRUE(host->HostEdits(kPeakReduction).empty());
+
+  // Bounded to -60 dB; 100 % from 40 dB on.
+  SetValue(*host, kGainReductionTarget, -20);
+  v.OwnRecord()->GainReduction = 1.0;
+  Tick(130);
+  EXPECT_EQ(v.GetPeakReductionDb(), -60.0);
+  EXPECT_EQ(host->Plug().GetParam(kPeakReduction)->Value(), 100.0);
+
+  SetValue(*host, kAutoPeakReduction, 0);
+  SetValue(*host, kPeakReduction, 20);
+  Tick();
+  EXPECT_EQ(host->Plug().GetParam(kPeakReduction)->Value(), 20.0);
+}
+
+TEST_F(VaroTest, SwitchingAutoPeakReductionOnTakesTheStoredState)
+{
+  auto host = MakeVaro();
+  SetValue(*host, kPeakReduction, 64);
+  SetValue(*host, kAutoPeakReduction, 1);
+  Tick();
+  // A fresh instance: 0 dB of peak reduction after at most one half-decibel step.
+  const double pr = host->Plug().GetParam(kPeakReduction)->Value();
+  EXPECT_TRUE(pr == 0.0 || pr == 1.0) << pr;
+}
