@@ -1,0 +1,69 @@
+#pragma once
+
+// A small editor delegate with real parameters that records what the controls send.
+
+#include "platform/core/IEditorDelegate.h"
+#include "platform/core/IParam.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+class FakeDelegate : public iplug::IEditorDelegate
+{
+public:
+  enum Param
+  {
+    kWet,    // 0..100 %, step 0.1
+    kMode,   // enumeration of four
+    kRatio,  // -10..10, no unit label
+    kBypass, // bool
+    kNumParams
+  };
+
+  struct Message
+  {
+    int msgTag, ctrlTag, dataSize;
+    std::string text; // read from the address during the call (size 8)
+    int byte = -1;    // the single byte of a one-byte message
+  };
+
+  FakeDelegate() : IEditorDelegate(kNumParams)
+  {
+    GetParam(kWet)->InitDouble("Wet Out.", 100., 0., 100., 0.1, "%");
+    GetParam(kMode)->InitEnum("Mode", 0, {"ST.", "D. M.", "MID", "SIDE"});
+    GetParam(kRatio)->InitDouble("Ratio", 2., -10., 10., 1., "");
+    GetParam(kBypass)->InitBool("Bypass", false);
+  }
+
+  void SendParameterValueFromUI(int paramIdx, double value) override
+  {
+    edits.push_back({paramIdx, value});
+    IEditorDelegate::SendParameterValueFromUI(paramIdx, value);
+  }
+  void BeginInformHostOfParamChangeFromUI(int paramIdx) override
+  {
+    gestures.push_back("begin " + std::to_string(paramIdx));
+  }
+  void EndInformHostOfParamChangeFromUI(int paramIdx) override
+  {
+    gestures.push_back("end " + std::to_string(paramIdx));
+  }
+  bool HandleEditorMessage(int msgTag, int ctrlTag, int dataSize, const void* data) override
+  {
+    Message m{msgTag, ctrlTag, dataSize, {}, -1};
+    if (dataSize == 8 && data) m.text = static_cast<const char*>(data);
+    if (dataSize == 1 && data) m.byte = *static_cast<const unsigned char*>(data);
+    messages.push_back(m);
+    return true;
+  }
+
+  struct Edit
+  {
+    int paramIdx;
+    double value;
+  };
+  std::vector<Edit> edits;
+  std::vector<std::string> gestures;
+  std::vector<Message> messages;
+};
