@@ -80,6 +80,11 @@ public:
   int latency() const { return mLatency; }
   // Queues a change for the next block and shows it on the controller side.
   void setParameter(Steinberg::Vst::ParamID id, double normalized);
+  // Queues one automation point for the next block only, as host automation arrives.
+  void queueChange(Steinberg::Vst::ParamID id, int sampleOffset, double normalized)
+  {
+    mInChanges.add(id, sampleOffset, normalized);
+  }
   // Processes one block; edits the plug-in made itself reach the processor as a host sends them.
   void process(float** in, float** out, int frames);
   void process(double** in, double** out, int frames);

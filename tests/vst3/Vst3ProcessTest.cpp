@@ -1,0 +1,162 @@
+// Processing as a host drives it: buses, sample sizes, rates, latency, automation and host bypass.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/vstspeaker.h"
+#include "tests/vst3/BundleFixture.h"
+
+using namespace Steinberg;
+using namespace varo::test;
+using varo::host::Vst3Plugin;
+
+TEST(Vst3Process, MonoAndStereoAtEveryCommonRateInBothSampleSizes)
+{
+  struct RateCase
+  {
+    double rate;
+    int latency;
+  };
+  for (RateCase rc : {RateCase{44100, 5}, RateCase{48000, 5}, RateCase{96000, 4}})
+    for (int channels : {1, 2})
+      for (bool use64 : {false, true})
+      {
+        SCOPED_TRACE(testing::Message()
+                     << rc.rate << " Hz, " << channels << " ch, " << (use64 ? 64 : 32) << " bit");
+        Vst3Plugin p(bundle());
+        p.prepare(rc.rate, channels, 256, use64);
+        EXPECT_EQ(p.latency(), rc.latency);
+        const int frames = static_cast<int>(rc.rate / 2);
+        Channels in = sine(channels, frames, rc.rate, 1000, 0.25);
+        Channels out = render(p, in, 256, use64);
+        for (int c = 0; c < channels; ++c)
+        {
+          for (double s : out[c]) ASSERT_TRUE(std::isfinite(s));
+          // At the defaults the level stays near the input's (no compression, make-up compensated).
+          EXPECT_NEAR(rmsDb(out[c], frames / 2), rmsDb(in[c], frames / 2), 3.0) << "channel " << c;
+        }
+      }
+}
+
+TEST(Vst3Process, BusArrangementsFollowTheChannelLayouts)
+{
+  using namespace Vst::SpeakerArr;
+  struct Case
+  {
+    std::vector<Vst::SpeakerArrangement> in, out;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {{kMono}, {kMono}, true},    {{kStereo}, {kStereo}, true}, {{kMono}, {kStereo}, false},
+      {{kStereo}, {kMono}, false}, {{k51}, {k51}, false},        {{kStereo, kStereo}, {kStereo}, false},
+      {{}, {kStereo}, false},
+  };
+  Vst3Plugin p(bundle());
+  for (const Case& c : cases)
+  {
+    auto in = c.in, out = c.out;
+    const bool accepted =
+        p.processor()->setBusArrangements(in.data(), static_cast<int32>(in.size()), out.data(),
+                                          static_cast<int32>(out.size())) == kResultTrue;
+    EXPECT_EQ(accepted, c.accepted) << in.size() << " in, " << out.size() << " out";
+  }
+  // The last accepted arrangement (stereo) stands.
+  Vst::SpeakerArrangement arr = 0;
+  ASSERT_EQ(p.processor()->getBusArrangement(Vst::kOutput, 0, arr), kResultOk);
+  EXPECT_EQ(arr, kStereo);
+  EXPECT_EQ(p.processor()->canProcessSampleSize(Vst::kSample32), kResultTrue);
+  EXPECT_EQ(p.processor()->canProcessSampleSize(Vst::kSample64), kResultTrue);
+}
+
+TEST(Vst3Process, TheHostIsToldOfEveryLatencyChangeOnce)
+{
+  Vst3Plugin p(bundle());
+  struct Step
+  {
+    double rate;
+    int latency;
+    bool restart;
+  };
+  // 0 before the first set-up; 44.1 kHz needs 5 samples, 96 kHz 4, 32 kHz none.
+  const Step steps[] = {
+      {44100, 5, true}, {44100, 5, false}, {48000, 5, false}, {96000, 4, true}, {32000, 0, true}};
+  int restarts = p.handler().restartCount();
+  for (const Step& s : steps)
+  {
+    p.prepare(s.rate, 2, 512, true);
+    EXPECT_EQ(p.latency(), s.latency) << s.rate;
+    EXPECT_EQ(p.handler().restartCount() - restarts, s.restart ? 1 : 0) << s.rate;
+    restarts = p.handler().restartCount();
+  }
+}
+
+TEST(Vst3Process, AutomationTakesEachQueuesLastPointBeforeTheBlock)
+{
+  // Two instances, the same input: the second gets "Output" at 0 dB and then -60 dB within its first block;
+  // the whole block then comes out 60 dB down. "Analog" is off in both so that the paths match exactly.
+  const double rate = 48000;
+  Channels in = sine(2, 2048, rate, 440, 0.3);
+  Vst3Plugin a(bundle()), b(bundle());
+  for (Vst3Plugin* p : {&a, &b})
+  {
+    p->prepare(rate, 2, 512, true);
+    p->queueChange(9, 0, 0.0);
+  }
+  b.queueChange(12, 0, 2.0 / 3.0);
+  b.queueChange(12, 400, 0.0);
+  Channels ra = render(a, in, 512, true), rb = render(b, in, 512, true);
+  for (int c = 0; c < 2; ++c)
+    for (std::size_t i = 0; i < ra[c].size(); ++i)
+      ASSERT_NEAR(rb[c][i], ra[c][i] * 0.001, 1e-12) << "channel " << c << " frame " << i;
+  // The controller shows what the processor has.
+  EXPECT_EQ(b.controller()->getParamNormalized(12), 0.0);
+  EXPECT_EQ(b.controller()->getParamNormalized(9), 0.0);
+}
+
+TEST(Vst3Process, HostBypassPassesTheInputDelayedByTheLatency)
+{
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> noise(-1, 1);
+  Channels in(2, std::vector<double>(3000));
+  for (auto& ch : in)
+    for (double& s : ch) s = static_cast<float>(noise(rng)); // exact in both sample sizes
+  for (bool use64 : {false, true})
+  {
+    Vst3Plugin p(bundle());
+    p.prepare(48000, 2, 512, use64);
+    const int latency = p.latency();
+    ASSERT_EQ(latency, 5);
+    p.queueChange(kHostBypassId, 0, 1.0);
+    Channels out = render(p, in, 512, use64);
+    for (int c = 0; c < 2; ++c)
+      for (int i = 0; i < 3000; ++i)
+        ASSERT_EQ(out[c][i], i < latency ? 0.0 : in[c][i - latency])
+            << (use64 ? 64 : 32) << " bit, frame " << i;
+    EXPECT_EQ(p.controller()->getParamNormalized(kHostBypassId), 1.0);
+  }
+}
+
+TEST(Vst3Process, EmptyBlocksAndMissingBuffersAreHarmless)
+{
+  Vst3Plugin p(bundle());
+  p.prepare(48000, 2, 512, true);
+  // A flush call: parameters only, no audio.
+  p.queueChange(3, 0, 0.6);
+  p.process(static_cast<double**>(nullptr), static_cast<double**>(nullptr), 0);
+  EXPECT_NEAR(p.controller()->getParamNormalized(3), 0.6, 1e-12);
+
+  Vst::ProcessData data{};
+  data.numSamples = 64;
+  data.symbolicSampleSize = Vst::kSample64;
+  EXPECT_EQ(p.processor()->process(data), kResultOk); // no buses at all
+  Vst::AudioBusBuffers out{};
+  std::vector<double> l(64, 1.0), r(64, 1.0);
+  double* outs[2] = {l.data(), r.data()};
+  out.numChannels = 2;
+  out.channelBuffers64 = outs;
+  data.numOutputs = 1;
+  data.outputs = &out;
+  EXPECT_EQ(p.processor()->process(data), kResultOk); // no input bus: silence in
+  for (double s : l) EXPECT_TRUE(std::isfinite(s));
+}
