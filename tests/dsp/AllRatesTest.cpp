@@ -1,0 +1,166 @@
+#include "dsp/AnalogModels.h"
+#include "dsp/AutoGain.h"
+#include "dsp/EmphasisClipper.h"
+#include "dsp/VintageOptoCompressor.h"
+
+#include "tests/dsp/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using testsignals::FitSine;
+using testsignals::StereoSine;
+using testsignals::ToDb;
+
+constexpr int kBlockSizes[] = {1, 2, 3, 17, 64, 511, 512, 4096, 32768};
+
+// Loud input: full-band noise at +18 dB over full scale (the level at which the chain feeds the
+// stages) with a low sine on top; or silence.
+std::vector<double> MakeInput(int frames, bool loud)
+{
+  std::vector<double> v(2 * static_cast<std::size_t>(frames), 0.0);
+  if (!loud) return v;
+  uint32_t state = 12345;
+  for (std::size_t i = 0; i < v.size(); ++i)
+  {
+    state = state * 1664525u + 1013904223u;
+    const double noise = (static_cast<double>(state >> 8) / 8388608.0 - 1.0) * 6.0;
+    v[i] = noise + 2.0 * std::sin(0.001 * static_cast<double>(i / 2));
+  }
+  return v;
+}
+
+struct Stage
+{
+  std::string name;
+  // Processes frames of interleaved stereo in place.
+  std::function<void(double*, int)> process;
+};
+
+std::vector<Stage> MakeStages(int rate, std::vector<std::shared_ptr<void>>& keep)
+{
+  std::vector<Stage> stages;
+
+  auto analog = std::make_shared<AnalogModels>();
+  analog->SetAmount(0.0);
+  analog->SetModel(AnalogModels::ModelValve);
+  analog->SetRate(rate);
+  analog->SetOversampling(1);
+  analog->ResetFilters();
+  analog->HissOn = true;
+  stages.push_back({"analog", [a = analog.get()](double* b, int n) { a->RunOversampled(b, n); }});
+  keep.push_back(analog);
+
+  auto analog4 = std::make_shared<AnalogModels>();
+  analog4->SetModel(AnalogModels::ModelAsymmetricTanh);
+  analog4->SetRate(rate);
+  analog4->SetOversampling(4);
+  analog4->SetAmount(0.0);
+  stages.push_back({"analog 4x", [a = analog4.get()](double* b, int n) { a->RunOversampled(b, n); }});
+  keep.push_back(analog4);
+
+  auto linked = std::make_shared<VintageOptoCompressor>();
+  linked->SetRate(44100);
+  linked->SetParam3(0.0);
+  linked->SetRate(rate);
+  linked->SetOversampling(1);
+  linked->SetParam3(1.0);
+  linked->LimitMode = true;
+  linked->AutoMakeup = true;
+  stages.push_back({"compressor linked", [c = linked.get()](double* b, int n) { c->RunOversampled(b, n); }});
+  keep.push_back(linked);
+
+  auto unlinked = std::make_shared<VintageOptoCompressor>();
+  unlinked->SetRate(rate);
+  unlinked->SetOversampling(2);
+  unlinked->SetParam3(0.5);
+  unlinked->Unlinked = true;
+  unlinked->ChannelSelector = 1;
+  unlinked->SetPreAnalog(true);
+  unlinked->SetHiss(true);
+  stages.push_back(
+      {"compressor unlinked 2x", [c = unlinked.get()](double* b, int n) { c->RunOversampled(b, n, b); }});
+  keep.push_back(unlinked);
+
+  auto emphasis = std::make_shared<EmphasisClipper>();
+  emphasis->SetRate(rate);
+  stages.push_back({"emphasis", [e = emphasis.get()](double* b, int n) { e->Process(b, 2 * n); }});
+  keep.push_back(emphasis);
+
+  auto vu = std::make_shared<AutoGainVU>();
+  vu->SetTimeConstants(rate);
+  vu->Channels = 1;
+  vu->FloorDb = -30.0;
+  stages.push_back({"vu", [f = vu.get()](double* b, int n)
+                    {
+                      // The follower reads whole channels: measure the left values gathered in place.
+                      std::vector<double> left(static_cast<std::size_t>(n));
+                      for (int i = 0; i < n; ++i) left[i] = b[2 * i];
+                      const double* ch[1] = {left.data()};
+                      f->ProcessGain(ch, n);
+                      b[0] = std::isinf(f->LevelDb) && f->LevelDb < 0 ? 0.0 : static_cast<double>(f->LevelDb);
+                      b[1] = f->SuggestedGain;
+                    }});
+  keep.push_back(vu);
+  return stages;
+}
+
+class AllRates : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(AllRates, EveryStageGivesFiniteOutputForEveryBlockSize)
+{
+  const int rate = GetParam();
+  for (const bool loud : {true, false})
+  {
+    std::vector<std::shared_ptr<void>> keep;
+    for (Stage& stage : MakeStages(rate, keep))
+    {
+      for (int frames : kBlockSizes)
+      {
+        auto v = MakeInput(frames, loud);
+        stage.process(v.data(), frames);
+        for (std::size_t i = 0; i < v.size(); ++i)
+          ASSERT_TRUE(std::isfinite(v[i])) << stage.name << " at " << rate << " Hz, block " << frames
+                                           << (loud ? " loud" : " silent") << ", value " << i;
+      }
+    }
+  }
+}
+
+// Output level of a compressor at peak reduction 0.5 for a loud 100 Hz sine, after a second.
+double CompressedAmplitude(int rate)
+{
+  auto c = std::make_unique<VintageOptoCompressor>();
+  c->SetRate(rate);
+  c->SetOversampling(1);
+  c->SetParam3(0.5);
+  const int frames = rate;
+  auto v = StereoSine(frames, 100.0, rate, 1.0, 1.0);
+  c->RunOversampled(v.data(), frames);
+  return FitSine(v, 0, 100.0, rate, frames - rate / 5).Amplitude;
+}
+
+TEST_P(AllRates, CompressionDoesNotDependOnTheRate)
+{
+  // A detector filter that has turned unstable shows here even when its output is caught in time.
+  static const double reference = CompressedAmplitude(48000);
+  ASSERT_LT(ToDb(reference), -10.0);
+  EXPECT_NEAR(ToDb(CompressedAmplitude(GetParam())), ToDb(reference), 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, AllRates,
+                         ::testing::Values(8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000,
+                                           176400, 192000, 384000, 768000));
+
+} // namespace
