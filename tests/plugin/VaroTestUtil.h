@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -65,6 +66,18 @@ inline std::string DataPath(const std::string& name)
 {
   return std::string(VARO_TEST_DATA_DIR) + "/plugin/" + name;
 }
+// Compares bytes with a golden file in tests/data/plugin; with VARO_WRITE_GOLDEN=1 in the environment the
+// file is written instead (for a deliberate format change, reviewed in the diff).
+inline void ExpectGolden(const std::string& name, const std::string& bytes)
+{
+  if (const char* write = std::getenv("VARO_WRITE_GOLDEN"); write && std::string(write) == "1")
+  {
+    std::ofstream(DataPath(name), std::ios::binary) << bytes;
+    return;
+  }
+  EXPECT_EQ(bytes, ReadFile(DataPath(name))) << "golden file " << name;
+}
+
 inline std::string OutputPath(const std::string& name)
 {
   return std::string(VARO_TEST_OUTPUT_DIR) + "/" + name;

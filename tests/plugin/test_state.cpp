@@ -31,7 +31,7 @@ TEST_F(VaroTest, DefaultStateTextMatchesGoldenFile)
   ASSERT_TRUE(host->GetState(chunk));
   const std::string text = TextOf(chunk);
   EXPECT_EQ(chunk.Size(), 4 + static_cast<int>(text.size()));
-  EXPECT_EQ(text, ReadFile(DataPath("default_state.json")));
+  ExpectGolden("default_state.json", text);
   // The constructor's slot 0 holds the same block.
   EXPECT_EQ(host->Plug().GetPreset(0)->Chunk, chunk);
 }
