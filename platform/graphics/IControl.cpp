@@ -375,6 +375,8 @@ void ICornerResizerControl::OnRescale()
   const float s = mSize / mGraphics->GetDrawScale();
   const float w = static_cast<float>(mGraphics->Width()), h = static_cast<float>(mGraphics->Height());
   SetTargetAndDrawRECTs(IRECT(w - s, h - s, w, h));
+  // Hover starts afresh; the cursor it set goes back so that leaving later leaves no resize cursor.
+  if (mMouseIsOver) mGraphics->SetMouseCursor(mPrevCursor);
   mMouseIsOver = false;
   SetDirty(false);
 }

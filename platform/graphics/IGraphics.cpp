@@ -257,6 +257,7 @@ IControl* IGraphics::AttachControl(IControl* control, int tag, const char* group
   mControls.emplace_back(control);
   control->OnAttached();
   control->OnInit();
+  control->OnResize(); // controls lay out their areas from their bounds
   // Bound values start from the parameters' current values.
   for (int i = 0; i < control->NVals(); ++i)
     if (const IParam* p = control->GetParam(i)) control->SetValue(p->GetNormalized(), i);
@@ -684,7 +685,8 @@ void IGraphics::CreateTextEntry(IControl& control, const IText& text, const IREC
   mTextEntryCaller = &control;
   mTextEntryValIdx = valIdx;
   mTextEntryOpen = true;
-  mTextEntryIsParamPrompt = false;
+  mTextEntryIsParamPrompt = mNextTextEntryIsPrompt;
+  mNextTextEntryIsPrompt = false;
   control.SetDirty(false);
   mProvider->ShowTextEntry(*this, text, bounds, str ? str : "");
 }
@@ -710,8 +712,9 @@ void IGraphics::PromptUserInput(IControl& control, int valIdx)
   if (auto* tc = dynamic_cast<ITextControl*>(&control)) text = tc->GetText();
   const std::string seed =
       param->GetDisplay(param->Constrain(param->FromNormalized(control.GetValue(valIdx))));
+  // The answer may arrive during the call, so the prompt is marked before it is shown.
+  mNextTextEntryIsPrompt = true;
   CreateTextEntry(control, text, bounds, seed.c_str(), valIdx);
-  mTextEntryIsParamPrompt = true;
 }
 
 void IGraphics::ApplyTextEntryToParam(const char* str)

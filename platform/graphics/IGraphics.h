@@ -313,6 +313,7 @@ private:
   int mTextEntryValIdx = kNoValIdx;
   bool mTextEntryOpen = false;
   bool mTextEntryIsParamPrompt = false;
+  bool mNextTextEntryIsPrompt = false;
   IPopupMenu mPromptMenu; // the value menu of a parameter prompt on an enumeration
   bool mMsgBoxOpen = false;
   IMsgBoxCompletionHandlerFunc mMsgBoxCompletion;
