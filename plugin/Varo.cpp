@@ -115,6 +115,9 @@ Varo::Varo(const iplug::InstanceInfo& info) : VaroFormatBase(info, PluginIdentit
 {
   ParamMirror[kMirrorInputGain].store(1.0);
   ParamMirror[kMirrorOutputGain].store(1.0);
+  // Sized like the oversampler's construction buffers, so a block before the first reset is processed.
+  mWork.resize(2 * iplug::OverSampler<double>::kDefaultBlockSize);
+  mDry.resize(mWork.size());
 
   Compressor = std::make_unique<VintageOptoCompressor>();
   Compressor->SetRate(44100);
