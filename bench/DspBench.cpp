@@ -1,0 +1,131 @@
+// Each DSP object on stereo blocks of 512 frames at 192 kHz. The counter time_per_frame is the time per
+// stereo frame; it includes copying the next input block in (well under 1 ns per frame).
+
+#include "dsp/AnalogModels.h"
+#include "dsp/AutoGain.h"
+#include "dsp/EmphasisClipper.h"
+#include "dsp/VintageOptoCompressor.h"
+#include "platform/dspfilters/Filters.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+constexpr int kRate = 192000;
+constexpr int kFrames = 512;
+
+constexpr int kSourceBlocks = 64;
+
+// Music-like material: two sines at a level that makes the compressor work, left and right differing.
+std::vector<double> MakeSource()
+{
+  std::vector<double> v(2 * kFrames * kSourceBlocks);
+  for (int t = 0; t < kFrames * kSourceBlocks; ++t)
+  {
+    const double x = 0.6 * std::sin(0.0021 * t) + 0.3 * std::sin(0.071 * t);
+    v[2 * t] = x;
+    v[2 * t + 1] = 0.8 * x;
+  }
+  return v;
+}
+
+template <typename Process> void RunBlocks(benchmark::State& state, Process process)
+{
+  static const std::vector<double> source = MakeSource();
+  std::vector<double> block(2 * kFrames);
+  int next = 0;
+  for (auto _ : state)
+  {
+    const double* from = source.data() + 2 * kFrames * next;
+    std::copy(from, from + 2 * kFrames, block.begin());
+    next = (next + 1) % kSourceBlocks;
+    process(block.data());
+    benchmark::DoNotOptimize(block.data());
+    benchmark::ClobberMemory();
+  }
+  // Seconds per stereo frame, printed with its SI prefix (e.g. "26.8n" is 26.8 ns).
+  state.counters["time_per_frame"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kFrames,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_AnalogModels(benchmark::State& state)
+{
+  AnalogModels a;
+  a.SetAmount(0.0);
+  a.SetModel(AnalogModels::ModelValve);
+  a.SetRate(kRate);
+  a.SetOversampling(1);
+  a.ResetFilters();
+  a.HissOn = state.range(0) != 0;
+  RunBlocks(state, [&](double* b) { a.RunOversampled(b, kFrames); });
+}
+BENCHMARK(BM_AnalogModels)->ArgName("hiss")->Arg(0)->Arg(1);
+
+void BM_VintageOptoCompressor(benchmark::State& state)
+{
+  auto c = std::make_unique<VintageOptoCompressor>();
+  c->SetRate(44100);
+  c->SetParam3(0.0);
+  c->SetSaturation(true);
+  c->SetDrive(1.0);
+  c->SetRate(kRate);
+  c->SetOversampling(1);
+  c->SetPreAnalog(false);
+  c->SetParam3(0.6);
+  c->AutoMakeup = true;
+  c->Unlinked = state.range(0) != 0;
+  RunBlocks(state, [&](double* b) { c->RunOversampled(b, kFrames); });
+}
+BENCHMARK(BM_VintageOptoCompressor)->ArgName("unlinked")->Arg(0)->Arg(1);
+
+void BM_EmphasisClipper(benchmark::State& state)
+{
+  EmphasisClipper e;
+  e.SetRate(kRate);
+  RunBlocks(state, [&](double* b) { e.Process(b, 2 * kFrames); });
+}
+BENCHMARK(BM_EmphasisClipper);
+
+void BM_AutoGainVU(benchmark::State& state)
+{
+  // The plug-in runs one follower per channel: two followers make one stereo frame.
+  AutoGainVU left, right;
+  for (AutoGainVU* f : {&left, &right})
+  {
+    f->SetTimeConstants(kRate);
+    f->Channels = 1;
+    f->FloorDb = -30.0;
+  }
+  std::vector<double> l(kFrames), r(kFrames);
+  RunBlocks(state,
+            [&](double* b)
+            {
+              for (int i = 0; i < kFrames; ++i)
+              {
+                l[i] = b[2 * i];
+                r[i] = b[2 * i + 1];
+              }
+              const double* cl[1] = {l.data()};
+              const double* cr[1] = {r.data()};
+              left.ProcessGain(cl, kFrames);
+              right.ProcessGain(cr, kFrames);
+            });
+}
+BENCHMARK(BM_AutoGainVU);
+
+void BM_ButterLowPass(benchmark::State& state)
+{
+  Dsp::ButterLowPass<9, 2> f;
+  f.Setup(1.0, 0.125);
+  RunBlocks(state, [&](double* b) { f.Process(kFrames, b); });
+}
+BENCHMARK(BM_ButterLowPass);
+
+} // namespace
