@@ -382,50 +382,64 @@ bool IGraphics::IsDirty(IRECT& area)
   return !area.Empty();
 }
 
-void IGraphics::DrawControl(IControl& control, const IRECT& area)
+void IGraphics::DrawControl(IControl& control, const std::vector<IRECT>& areas)
 {
-  if (!control.IsHidden() && control.GetRECT().Intersects(area))
+  if (!control.IsHidden())
   {
-    cairo_t* cr = mCairo;
-    cairo_save(cr);
-    // A control draws inside its own bounds; what reaches past them is cut off.
-    const IRECT clip = control.GetRECT().Intersect(area);
-    cairo_rectangle(cr, clip.L, clip.T, clip.W(), clip.H());
-    cairo_clip(cr);
-    cairo_new_path(cr);
-    control.Draw(*this);
-    cairo_restore(cr);
+    bool touched = false;
+    for (const IRECT& a : areas) touched = touched || control.GetRECT().Intersects(a);
+    if (touched)
+    {
+      cairo_t* cr = mCairo;
+      cairo_save(cr);
+      // A control draws inside its own bounds; what reaches past them is cut off.
+      const IRECT& r = control.GetRECT();
+      cairo_rectangle(cr, r.L, r.T, r.W(), r.H());
+      cairo_clip(cr);
+      cairo_new_path(cr);
+      control.Draw(*this);
+      cairo_restore(cr);
+    }
   }
   control.SetClean();
 }
 
 void IGraphics::Draw(const IRECT& requested)
 {
-  const IRECT area = requested.Intersect(GetBounds());
-  if (area.Empty()) return;
+  DrawRegion({requested});
+}
+
+void IGraphics::DrawRegion(const std::vector<IRECT>& requested)
+{
   // Work on whole device pixels so that neighbouring redraws leave no seams.
-  const IRECT device = area.GetScaled(mDrawScale).GetPixelAligned();
-  const IRECT aligned = device.GetScaled(1.f / mDrawScale);
+  std::vector<IRECT> areas;
+  IRECT deviceUnion;
+  for (const IRECT& r : requested)
+  {
+    const IRECT area = r.Intersect(GetBounds());
+    if (area.Empty()) continue;
+    const IRECT device = area.GetScaled(mDrawScale).GetPixelAligned();
+    deviceUnion = deviceUnion.Union(device);
+    areas.push_back(device.GetScaled(1.f / mDrawScale));
+  }
+  if (areas.empty()) return;
   cairo_t* cr = mCairo;
   cairo_save(cr);
-  cairo_identity_matrix(cr);
-  cairo_rectangle(cr, device.L, device.T, device.W(), device.H());
+  cairo_new_path(cr);
+  for (const IRECT& a : areas) cairo_rectangle(cr, a.L, a.T, a.W(), a.H());
   cairo_clip(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_rgba(cr, 0, 0, 0, 1);
   cairo_paint(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-  cairo_scale(cr, mDrawScale, mDrawScale);
-  for (auto& c : mControls) DrawControl(*c, aligned);
-  if (mCornerResizer) DrawControl(*mCornerResizer, aligned);
-  if (mBubble) DrawControl(*mBubble, aligned);
-  if (mPopupControl) DrawControl(*mPopupControl, aligned);
-  if (mTextEntryControl) DrawControl(*mTextEntryControl, aligned);
-  if (mMsgBoxControl) DrawControl(*mMsgBoxControl, aligned);
+  for (auto& c : mControls) DrawControl(*c, areas);
+  for (IControl* c : {static_cast<IControl*>(mCornerResizer.get()), static_cast<IControl*>(mBubble.get()),
+                      mPopupControl.get(), mTextEntryControl.get(), mMsgBoxControl.get()})
+    if (c) DrawControl(*c, areas);
   cairo_restore(cr);
   cairo_surface_flush(mSurface);
   ++mFramesDrawn;
-  mBackend->Present(mSurface, device);
+  mBackend->Present(mSurface, deviceUnion);
 }
 
 void IGraphics::DrawAll()
@@ -437,8 +451,14 @@ void IGraphics::DrawAll()
 void IGraphics::OnFrame()
 {
   mProvider->OnFrame(*this);
-  IRECT area;
-  if (IsDirty(area)) Draw(area);
+  // Each dirty control's area on its own, so that distant meters do not redraw everything between them.
+  std::vector<IRECT> areas;
+  for (IControl* c : {static_cast<IControl*>(mCornerResizer.get()), static_cast<IControl*>(mBubble.get()),
+                      mPopupControl.get(), mTextEntryControl.get(), mMsgBoxControl.get()})
+    if (c && c->IsDirty()) areas.push_back(c->GetRECT());
+  for (auto& c : mControls)
+    if (c->IsDirty()) areas.push_back(c->GetRECT());
+  if (!areas.empty()) DrawRegion(areas);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -263,7 +263,8 @@ private:
   void Fill(const IPattern& p, const IBlend* blend);
   void Stroke(const IPattern& p, const IBlend* blend, float thickness);
   FontFace* FindFont(const std::string& fontID);
-  void DrawControl(IControl& control, const IRECT& area);
+  void DrawControl(IControl& control, const std::vector<IRECT>& areas);
+  void DrawRegion(const std::vector<IRECT>& areas);
   void ApplyTextEntryToParam(const char* str);
 
   IEditorDelegate* mDelegate;

@@ -18,6 +18,7 @@ public:
     kMode,   // enumeration of four
     kRatio,  // -10..10, no unit label
     kBypass, // bool
+    kDry,    // 0..100 %, step 1
     kNumParams
   };
 
@@ -34,6 +35,7 @@ public:
     GetParam(kMode)->InitEnum("Mode", 0, {"ST.", "D. M.", "MID", "SIDE"});
     GetParam(kRatio)->InitDouble("Ratio", 2., -10., 10., 1., "");
     GetParam(kBypass)->InitBool("Bypass", false);
+    GetParam(kDry)->InitPercentage("Dry Out.", 0.);
   }
 
   void SendParameterValueFromUI(int paramIdx, double value) override

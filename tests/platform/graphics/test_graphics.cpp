@@ -272,9 +272,18 @@ TEST_F(GraphicsTest, OnlyDirtyControlsAreDrawnAndHiddenOnesNever)
   g.OnFrame();
   EXPECT_EQ(a->draws, 1);
   EXPECT_EQ(b->draws, 2);
+  // Two distant dirty controls do not redraw the one between them.
+  Probe* between = Add(IRECT(60, 0, 90, 50));
+  g.OnFrame();
+  a->SetDirty(false);
+  b->SetDirty(false);
+  g.OnFrame();
+  EXPECT_EQ(between->draws, 1);
+  EXPECT_EQ(a->draws, 2);
+  EXPECT_EQ(b->draws, 3);
   b->Hide(true);
   g.OnFrame();
-  EXPECT_EQ(b->draws, 2);
+  EXPECT_EQ(b->draws, 3);
   EXPECT_EQ(g.GetPixel(120, 20), COLOR_BLACK); // its area is cleared
   EXPECT_EQ(g.GetPixel(20, 20), COLOR_RED);
 }
