@@ -13,6 +13,8 @@ packages=(
   juce-modules-source-data fst-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb
+  # a real VST3 host for the bundle's test: its scanner and headless Lua sessions
+  ardour
 )
 
 missing=()
