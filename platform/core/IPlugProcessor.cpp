@@ -81,43 +81,45 @@ void IPlugProcessor::SetConnectedInputs(int count)
   mInConnected.store(std::clamp(count, 0, mInChannels), std::memory_order_relaxed);
 }
 
-// The ring has room for the longest latency plus the longest piece, so a piece is written whole before it
-// is read back delayed; positions wrap at the ring's size.
-void IPlugProcessor::WriteBypassDelay(double** inputs, int offset, int nFrames)
+// The delay line is written on every piece, so that switching the bypass on continues the signal without a
+// gap; it is read only while bypassed. Per sample the input is stored before the delayed sample is read, so
+// inputs and outputs may be the same buffers and a latency of 0 passes the input straight through.
+void IPlugProcessor::RunBypassDelay(double** inputs, double** outputs, int offset, int nFrames, bool bypassed)
 {
-  const int size = kMaxBypassLatency + kMaxBlockFrames;
+  const int mask = kDelayRingSize - 1;
   const int connected = NInChansConnected();
-  for (size_t c = 0; c < mDelayRing.size(); ++c)
+  const int delay = mDelayLength.load(std::memory_order_relaxed);
+  // Without bypass only the newest frames can ever be read back.
+  const int skip = bypassed ? 0 : std::max(0, nFrames - kDelayRingSize);
+  // Highest channel first: a channel reads an input at or below its own index, which a shared output buffer
+  // below it has then not overwritten yet.
+  for (int c = static_cast<int>(mDelayRing.size()) - 1; c >= 0; --c)
   {
     // A channel with no input of its own carries the last connected one (a mono input feeds both outputs).
-    const int source = std::min(static_cast<int>(c), std::max(connected, 1) - 1);
+    const int source = std::min(c, std::max(connected, 1) - 1);
     const double* in = inputs[std::min(source, mInChannels - 1)] + offset;
-    double* ring = mDelayRing[c].data();
-    int w = mDelayWrite;
-    for (int i = 0; i < nFrames; ++i)
+    double* ring = mDelayRing[static_cast<size_t>(c)].data();
+    int w = (mDelayWrite + skip) & mask;
+    if (bypassed && c < mOutChannels)
     {
-      ring[w] = in[i];
-      if (++w == size) w = 0;
+      double* out = outputs[c] + offset;
+      for (int i = 0; i < nFrames; ++i)
+      {
+        ring[w] = in[i];
+        out[i] = ring[(w - delay) & mask];
+        w = (w + 1) & mask;
+      }
+    }
+    else
+    {
+      for (int i = skip; i < nFrames; ++i)
+      {
+        ring[w] = in[i];
+        w = (w + 1) & mask;
+      }
     }
   }
-}
-
-void IPlugProcessor::ReadBypassDelay(double** outputs, int offset, int nFrames)
-{
-  const int size = kMaxBypassLatency + kMaxBlockFrames;
-  const int delay = mDelayLength.load(std::memory_order_relaxed);
-  for (int c = 0; c < mOutChannels; ++c)
-  {
-    const double* ring = mDelayRing[static_cast<size_t>(c)].data();
-    double* out = outputs[c] + offset;
-    int r = mDelayWrite - delay;
-    if (r < 0) r += size;
-    for (int i = 0; i < nFrames; ++i)
-    {
-      out[i] = ring[r];
-      if (++r == size) r = 0;
-    }
-  }
+  mDelayWrite = (mDelayWrite + nFrames) & mask;
 }
 
 void IPlugProcessor::ProcessBuffers(double** inputs, double** outputs, int nFrames)
@@ -125,23 +127,18 @@ void IPlugProcessor::ProcessBuffers(double** inputs, double** outputs, int nFram
   if (!inputs || !outputs || nFrames <= 0) return;
   const int blockSize = GetBlockSize();
   const int pieceFrames = std::min(blockSize > 0 ? blockSize : 512, kMaxBlockFrames);
-  const int size = kMaxBypassLatency + kMaxBlockFrames;
   for (int offset = 0; offset < nFrames; offset += pieceFrames)
   {
     const int n = std::min(pieceFrames, nFrames - offset);
-    // The delay line follows the input always, so that switching the bypass on continues the signal.
-    WriteBypassDelay(inputs, offset, n);
-    if (GetHostBypass())
-    {
-      ReadBypassDelay(outputs, offset, n);
-    }
-    else
+    const bool bypassed = GetHostBypass();
+    // Stored before the plug-in runs: with shared buffers the outputs overwrite the inputs.
+    RunBypassDelay(inputs, outputs, offset, n, bypassed);
+    if (!bypassed)
     {
       for (int c = 0; c < mInChannels; ++c) mInPieces[static_cast<size_t>(c)] = inputs[c] + offset;
       for (int c = 0; c < mOutChannels; ++c) mOutPieces[static_cast<size_t>(c)] = outputs[c] + offset;
       ProcessBlock(mInPieces.data(), mOutPieces.data(), n);
     }
-    mDelayWrite = (mDelayWrite + n) % size;
   }
 }
 

@@ -104,8 +104,9 @@ protected:
   virtual void OnLatencyChanged(int samples) { (void)samples; }
 
 private:
-  void WriteBypassDelay(double** inputs, int offset, int nFrames);
-  void ReadBypassDelay(double** outputs, int offset, int nFrames);
+  // A power of two above the longest delay.
+  static constexpr int kDelayRingSize = 2 * kMaxBypassLatency;
+  void RunBypassDelay(double** inputs, double** outputs, int offset, int nFrames, bool bypassed);
 
   int mInChannels = 2;
   int mOutChannels = 2;

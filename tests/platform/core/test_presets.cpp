@@ -408,3 +408,32 @@ TEST_F(Presets, SavingNeverWritesThroughAFileThatFailedToOpen)
   EXPECT_FALSE(plug.LoadPresetFile(nullptr));
   EXPECT_TRUE(Take(plug) == before);
 }
+
+// Every single-byte damage of the golden bank and preset file: a refused load leaves everything as it was
+// (run under the sanitizers, it also shows that no damage reads outside the data).
+TEST_F(Presets, EverySingleByteDamageIsRefusedWholeOrReadWhole)
+{
+  const IByteChunk bank = ReadFile(std::string(VARO_TEST_DATA_DIR) + "/core/bank.bin");
+  const IByteChunk fxp = ReadFile(std::string(VARO_TEST_DATA_DIR) + "/core/low.fxp");
+  ASSERT_GT(bank.Size(), 0);
+  ASSERT_GT(fxp.Size(), 0);
+  for (const IByteChunk* original : {&bank, &fxp})
+  {
+    for (int pos = 0; pos < original->Size(); ++pos)
+    {
+      for (uint8_t value : {uint8_t(0x00), uint8_t(0x80), uint8_t(0xff)})
+      {
+        IByteChunk damaged = *original;
+        damaged.GetData()[pos] = value;
+        TestPlug& p = plug;
+        const Snapshot before = Take(p);
+        const bool refused =
+            original == &bank ? p.UnserializePresets(damaged, 0) < 0 : !p.LoadPresetFileBytes(damaged);
+        if (refused)
+        {
+          ASSERT_TRUE(Take(p) == before) << "byte " << pos << " = " << int(value);
+        }
+      }
+    }
+  }
+}

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -70,28 +71,33 @@ TEST(Processor, SetUpRunsTheResetAndLongBlocksAreSplitAtTheMaximumBlockSize)
 
 TEST(Processor, HostBypassPassesInputDelayedByTheLatencyWithoutGapWhenSwitched)
 {
-  for (int latency : {0, 5, 100})
+  struct Case
   {
-    SCOPED_TRACE(latency);
+    int latency, maxBlock, processedFrames;
+  } cases[] = {{0, 32, 50}, {5, 32, 50}, {100, 32, 50}, {100, 32768, 20000}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << c.latency << " " << c.maxBlock << " " << c.processedFrames);
     auto host = TestHost::Create<TestPlug>();
     TestPlug& plug = host->As<TestPlug>();
-    host->SetUp(44100., 32);
-    plug.SetLatency(latency);
+    host->SetUp(44100., c.maxBlock);
+    plug.SetLatency(c.latency);
 
-    // 50 processed frames, then bypass for 200 frames in odd block sizes, processed in place.
-    std::vector<double> all = Ramp(250, 1.);
-    std::vector<double> l(all.begin(), all.begin() + 50), r = l;
+    // Processed frames, then 200 bypassed frames in odd block sizes, all in place.
+    const int total = c.processedFrames + 200;
+    std::vector<double> all = Ramp(total, 1.);
+    std::vector<double> l(all.begin(), all.begin() + c.processedFrames), r = l;
     host->ProcessInPlace(l, r);
     host->SetHostBypass(true);
     plug.BlockSizes.clear();
-    int pos = 50;
+    int pos = c.processedFrames;
     for (int n : {7, 64, 1, 128})
     {
       std::vector<double> bl(all.begin() + pos, all.begin() + pos + n), br = bl;
       host->ProcessInPlace(bl, br);
       for (int i = 0; i < n; ++i)
       {
-        const int src = pos + i - latency;
+        const int src = pos + i - c.latency;
         const double expected = src >= 0 ? all[static_cast<size_t>(src)] : 0.;
         ASSERT_EQ(bl[static_cast<size_t>(i)], expected) << "frame " << pos + i;
         ASSERT_EQ(br[static_cast<size_t>(i)], expected);
@@ -102,14 +108,18 @@ TEST(Processor, HostBypassPassesInputDelayedByTheLatencyWithoutGapWhenSwitched)
   }
 }
 
-TEST(Processor, BypassWithOneConnectedInputFeedsBothOutputs)
+TEST(Processor, BypassWithOneConnectedInputFeedsBothOutputsInPlace)
 {
   auto host = TestHost::Create<TestPlug>();
   host->SetUp(44100., 64);
+  host->Plug().SetLatency(3);
   host->SetHostBypass(true);
   std::vector<double> l = Ramp(16, 1.), r(16, 99.);
   host->ProcessInPlace(l, r, false, 1);
-  EXPECT_EQ(r, Ramp(16, 1.));
+  std::vector<double> expected = Ramp(16, -2.);
+  std::fill(expected.begin(), expected.begin() + 3, 0.);
+  EXPECT_EQ(l, expected);
+  EXPECT_EQ(r, expected);
 }
 
 TEST(Processor, LatencyEveryCallReportedAndTailKept)
