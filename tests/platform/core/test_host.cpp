@@ -218,7 +218,7 @@ TEST(Stress, ProcessingAlongsideAutomationStateEditsAndIdleTicks)
   auto host = TestHost::Create<StressPlug>();
   host->SetUp(48000., 128);
   std::atomic<bool> stop{false};
-  constexpr int kRounds = 300;
+  constexpr int kRounds = 1000;
 
   std::thread audio(
       [&]
