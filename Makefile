@@ -4,7 +4,7 @@ TSAN_BUILD ?= build-tsan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build test bench tsan clean
+.PHONY: all deps configure build test bench tsan clean demo install
 
 all: build
 
@@ -34,3 +34,16 @@ tsan: deps
 
 clean:
 	rm -rf $(BUILD) $(TSAN_BUILD)
+
+# Renders the built-in demo program through the VST3 bundle with varo-render and prints its report; the
+# peak reduction is raised so that the levelling is heard.
+demo: build
+	@mkdir -p out
+	$(BUILD)/varo-render --set "Peak Reduction=50" out/demo.wav
+
+# Puts the VST3 bundle where Linux hosts look for it.
+install: build
+	@mkdir -p $(HOME)/.vst3
+	rm -rf $(HOME)/.vst3/BriselVaro.vst3
+	cp -r $(BUILD)/BriselVaro.vst3 $(HOME)/.vst3/
+	@echo "installed $(HOME)/.vst3/BriselVaro.vst3"

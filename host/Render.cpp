@@ -26,6 +26,7 @@ namespace
 
 constexpr double kSilenceDb = -150.0;
 constexpr double kWindowSeconds = 0.05;      // windows in which gain reduction is measured
+constexpr double kMutedDb = -100.0;          // an output window this quiet is muted, not compressed
 constexpr double kWindowFloorDb = -50.0;     // quieter input windows say nothing about reduction
 constexpr double kProgressMinSeconds = 20.0; // shorter renders finish before progress helps
 
@@ -222,7 +223,9 @@ struct Renderer
     {
       double inDb = 10.0 * std::log10(std::max(1e-30, inWindows[w] / windowFrames / source.channels()));
       double outDb = 10.0 * std::log10(std::max(1e-30, outWindows[w] / windowFrames / source.channels()));
-      if (inDb < kWindowFloorDb) continue;
+      // Quiet input says nothing about reduction, and a muted output (a plug-in's start-up silence) is no
+      // reduction either.
+      if (inDb < kWindowFloorDb || outDb < kMutedDb) continue;
       sum += inDb - outDb;
       maxDb = std::max(maxDb, inDb - outDb);
       ++count;
