@@ -574,3 +574,27 @@ TEST_F(GraphicsTest, BubbleShowsBesideItsControlAndHidesOnRelease)
   g.OnMouseUp(20, 20, IMouseMod(true));
   EXPECT_TRUE(g.GetBubbleControl()->IsHidden());
 }
+
+TEST_F(GraphicsTest, WithoutADialogProgramTheFileIsTypedIntoTheEditor)
+{
+  setenv("PATH", "/nonexistent", 1); // neither zenity nor kdialog
+  g.SetUIProvider(std::make_unique<InEditorUIProvider>());
+  std::vector<std::string> chosen;
+  g.PromptForFile(
+      EFileAction::Save, "fxp", [&](const std::string& f, const std::string&) { chosen.push_back(f); }, "",
+      "/tmp/presets/");
+  IKeyPress end;
+  end.VK = kVK_END;
+  g.OnKeyDown(0, 0, end); // keep the seeded folder
+  for (const char* s : {"M", "y", ".", "f", "x", "p"})
+  {
+    IKeyPress k;
+    k.utf8 = s;
+    g.OnKeyDown(0, 0, k);
+  }
+  g.DrawAll();
+  IKeyPress enter;
+  enter.VK = kVK_RETURN;
+  g.OnKeyDown(0, 0, enter);
+  EXPECT_EQ(chosen, std::vector<std::string>{"/tmp/presets/My.fxp"});
+}
