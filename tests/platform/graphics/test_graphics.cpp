@@ -183,7 +183,9 @@ TEST_F(GraphicsTest, TextIsAlignedInItsRectangleAndOddBytesDoNotStopDrawing)
   // Bytes that are not text are drawn as replacement marks; the context keeps working.
   auto [b0, b1] = inkColumns(left, "%s &&\xFF\xFE menu");
   EXPECT_GE(b1, b0);
-  EXPECT_EQ(cairo_status(cairo_create(g.GetSurface())), CAIRO_STATUS_SUCCESS);
+  cairo_t* probe = cairo_create(g.GetSurface());
+  EXPECT_EQ(cairo_status(probe), CAIRO_STATUS_SUCCESS);
+  cairo_destroy(probe);
   g.FillRect(COLOR_BLUE, IRECT(0, 50, 10, 60));
   EXPECT_EQ(g.GetPixel(5, 55), COLOR_BLUE);
 }
