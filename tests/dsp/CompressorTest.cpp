@@ -105,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(VintageOptoCompressor, LinkedDetectionIsSixDecibelsHotterThanDualMono)
 {
   // The same signal in both channels, linked, must give the gain of twice the signal in one detector.
-  constexpr int kRate = 44100;
+  // A constant input at a low rate lets the slow follower settle in little time.
+  constexpr int kRate = 11025;
   auto linked = MakeCompressor(kRate, 0.5), single = MakeCompressor(kRate, 0.5);
   single->Unlinked = true;
   const auto [ll, lr] = RunConstant(*linked, kRate, 0.3, 0.3, 40.0);
