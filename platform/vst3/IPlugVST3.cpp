@@ -248,6 +248,18 @@ tresult PLUGIN_API IPlugVST3::setActive(TBool state)
 tresult IPlugVST3::GetComponentState(IBStream* stream)
 {
   if (!stream) return kInvalidArgument;
+  try
+  {
+    return WriteState(stream);
+  }
+  catch (...)
+  {
+    return kInternalError;
+  }
+}
+
+tresult IPlugVST3::WriteState(IBStream* stream)
+{
   UILockGuard lock(UILock());
   IByteChunk chunk;
   if (!SerializeState(chunk) || chunk.Empty()) return kResultFalse;
@@ -261,6 +273,18 @@ tresult IPlugVST3::GetComponentState(IBStream* stream)
 tresult IPlugVST3::SetComponentState(IBStream* stream)
 {
   if (!stream) return kInvalidArgument;
+  try
+  {
+    return ReadState(stream);
+  }
+  catch (...)
+  {
+    return kInternalError;
+  }
+}
+
+tresult IPlugVST3::ReadState(IBStream* stream)
+{
   UILockGuard lock(UILock());
 
   // The stream in pieces. A read that brings bytes with an error status ends the reading and its bytes are
@@ -343,14 +367,25 @@ tresult PLUGIN_API IPlugVST3::setupProcessing(Vst::ProcessSetup& setup)
       (setup.symbolicSampleSize != Vst::kSample32 && setup.symbolicSampleSize != Vst::kSample64))
     return kInvalidArgument;
   UILockGuard lock(UILock());
-  // The work buffers hold one piece; longer host blocks are processed piece by piece.
-  mScratchFrames = std::min(setup.maxSamplesPerBlock, kMaxBlockFrames);
-  const auto frames = static_cast<size_t>(mScratchFrames);
-  mIn64.assign(static_cast<size_t>(NInChannels()), std::vector<double>(frames, 0.));
-  mOut64.assign(static_cast<size_t>(NOutChannels()), std::vector<double>(frames, 0.));
-  mSpareIn.assign(frames, 0.);
-  mSpareOut.assign(frames, 0.);
-  SetupProcessing(setup.sampleRate, setup.maxSamplesPerBlock);
+  try
+  {
+    // The work buffers hold one piece; longer host blocks are processed piece by piece, and the plug-in
+    // never sees more than its buffers hold, whatever maximum the host names.
+    const int frames = std::min(setup.maxSamplesPerBlock, kMaxBlockFrames);
+    const auto n = static_cast<size_t>(frames);
+    mScratchFrames = 0;
+    mIn64.assign(static_cast<size_t>(NInChannels()), std::vector<double>(n, 0.));
+    mOut64.assign(static_cast<size_t>(NOutChannels()), std::vector<double>(n, 0.));
+    mSpareIn.assign(n, 0.);
+    mSpareOut.assign(n, 0.);
+    SetupProcessing(setup.sampleRate, frames);
+    mScratchFrames = frames;
+  }
+  catch (...)
+  {
+    // Out of memory: no exception crosses into the host, and the processor stays silent.
+    return kOutOfMemory;
+  }
   return kResultOk;
 }
 
@@ -461,6 +496,18 @@ tresult PLUGIN_API IPlugVST3::process(Vst::ProcessData& data)
 
   const bool hasAudio = data.numSamples > 0 && data.numOutputs > 0 && data.outputs &&
                         data.outputs[0].numChannels > 0 && mScratchFrames > 0;
+  if (!hasAudio && data.numSamples > 0 && data.numOutputs > 0 && data.outputs)
+  {
+    // Not set up: the host hears silence rather than whatever its buffers held.
+    Vst::AudioBusBuffers& bus = data.outputs[0];
+    for (int32 c = 0; c < bus.numChannels; ++c)
+    {
+      if (data.symbolicSampleSize == Vst::kSample64 && bus.channelBuffers64 && bus.channelBuffers64[c])
+        std::fill(bus.channelBuffers64[c], bus.channelBuffers64[c] + data.numSamples, 0.);
+      else if (data.symbolicSampleSize == Vst::kSample32 && bus.channelBuffers32 && bus.channelBuffers32[c])
+        std::fill(bus.channelBuffers32[c], bus.channelBuffers32[c] + data.numSamples, 0.f);
+    }
+  }
   if (hasAudio)
   {
     const Vst::AudioBusBuffers* inBus = data.numInputs > 0 && data.inputs ? &data.inputs[0] : nullptr;

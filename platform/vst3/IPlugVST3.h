@@ -149,6 +149,8 @@ protected:
   void OnLatencyChanged(int samples) override;
 
 private:
+  Steinberg::tresult ReadState(Steinberg::IBStream* stream);
+  Steinberg::tresult WriteState(Steinberg::IBStream* stream);
   void RequestLatencyRestart();
   template <class Sample>
   void ProcessSamples(Steinberg::Vst::ProcessData& data, Sample** in, Sample** out, int inChannels,

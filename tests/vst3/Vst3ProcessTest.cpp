@@ -137,6 +137,40 @@ TEST(Vst3Process, HostBypassPassesTheInputDelayedByTheLatency)
   }
 }
 
+TEST(Vst3Process, OddSetUpsAreRefusedOrSurvived)
+{
+  Vst3Plugin p(bundle());
+  // Before any set-up a block comes out silent.
+  std::vector<float> l(64, 1.f), r(64, 1.f);
+  float* outs[2] = {l.data(), r.data()};
+  Vst::AudioBusBuffers out{};
+  out.numChannels = 2;
+  out.channelBuffers32 = outs;
+  Vst::ProcessData data{};
+  data.numSamples = 64;
+  data.symbolicSampleSize = Vst::kSample32;
+  data.numOutputs = 1;
+  data.outputs = &out;
+  EXPECT_EQ(p.processor()->process(data), kResultOk);
+  EXPECT_EQ(l, std::vector<float>(64, 0.f));
+
+  for (Vst::ProcessSetup bad : {Vst::ProcessSetup{Vst::kRealtime, Vst::kSample64, 512, 0.0},
+                                Vst::ProcessSetup{Vst::kRealtime, Vst::kSample64, 512, -48000.0},
+                                Vst::ProcessSetup{Vst::kRealtime, Vst::kSample64, 512, NAN},
+                                Vst::ProcessSetup{Vst::kRealtime, Vst::kSample64, 0, 48000.0},
+                                Vst::ProcessSetup{Vst::kRealtime, 7, 512, 48000.0}})
+    EXPECT_NE(p.processor()->setupProcessing(bad), kResultOk)
+        << bad.sampleRate << " " << bad.maxSamplesPerBlock;
+
+  // A host that names a gigantic maximum block still gets processing within the plug-in's buffers (the
+  // analog stage is silent for its first 20 calls: five blocks at 4x).
+  p.prepare(48000, 2, 1 << 24, true);
+  const int block = 40000;
+  Channels in = sine(2, 6 * block, 48000, 1000, 0.25);
+  Channels rendered = render(p, in, block, true);
+  EXPECT_NEAR(rmsDb(rendered[0], 5 * block), rmsDb(in[0], 5 * block), 3.0);
+}
+
 TEST(Vst3Process, EmptyBlocksAndMissingBuffersAreHarmless)
 {
   Vst3Plugin p(bundle());
