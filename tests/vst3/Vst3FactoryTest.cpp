@@ -80,13 +80,14 @@ TEST(Vst3Factory, FactoryAndClassInformationAreExactlyTheStoredBytes)
 TEST(Vst3Factory, OneFactoryPerModuleAndOnlyOurClassIsMade)
 {
   using GetFactory = IPluginFactory* (*)();
+  IPluginFactory* loaded = bundle().factory();
   void* handle = dlopen(VARO_VST3_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(handle, nullptr);
   auto get = reinterpret_cast<GetFactory>(dlsym(handle, "GetPluginFactory"));
   IPluginFactory* a = get();
   IPluginFactory* b = get();
   EXPECT_EQ(a, b);
-  EXPECT_EQ(a, bundle().factory());
+  EXPECT_EQ(a, loaded);
   a->release();
   b->release();
   dlclose(handle);
