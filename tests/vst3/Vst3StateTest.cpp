@@ -82,6 +82,20 @@ TEST(Vst3State, RoundTripRestoresEveryParameterAndTheFlagWhateverThePieces)
   }
 }
 
+TEST(Vst3State, EditsOnTheControllerSideAreWhatTheStateStores)
+{
+  Vst3Plugin edited(bundle()), automated(bundle());
+  edited.controller()->setParamNormalized(3, 0.5);
+  edited.controller()->setParamNormalized(kHostBypassId, 1.0);
+  automated.prepare(48000, 2, 64, true);
+  automated.queueChange(3, 0, 0.5);
+  automated.queueChange(kHostBypassId, 0, 1.0);
+  render(automated, sine(2, 64, 48000, 100, 0.1), 64, true);
+  EXPECT_EQ(edited.controller()->getParamNormalized(3), 0.5);
+  EXPECT_EQ(stateOf(edited), stateOf(automated));
+  EXPECT_NE(edited.controller()->setParamNormalized(4242, 0.5), kResultOk);
+}
+
 TEST(Vst3State, OlderPlainValueStatesStillLoad)
 {
   // 18 little-endian doubles in the parameters' own units, then the flag.
