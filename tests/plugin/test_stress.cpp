@@ -1,6 +1,7 @@
 #include "VaroTestUtil.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace varotest;
@@ -8,7 +9,8 @@ using namespace varotest;
 // One thread processes blocks while others automate parameters, restore states and presets, edit from the
 // user-interface side (also into this instance's record from another instance's editor) and tick the idle
 // timer. Run under ThreadSanitizer (make tsan) this shows any unguarded sharing; in the plain build it
-// checks that the output stays finite. Every loop is bounded by the audio thread's fixed block count.
+// checks that the output stays finite. The audio thread processes a fixed number of blocks; every other
+// thread repeats its step until then, and has taken at least one step before the first block.
 TEST_F(VaroTest, ConcurrentAudioAutomationStateEditsAndIdle)
 {
   auto host = MakeVaro();
@@ -16,11 +18,46 @@ TEST_F(VaroTest, ConcurrentAudioAutomationStateEditsAndIdle)
   iplug::IByteChunk state;
   host->GetState(state);
 
+  const std::vector<std::function<void(int)>> steps = {
+      [&](int i) { host->QueueAutomation(i % kNumParams, (i % 11) / 10.0); },
+      [&](int i) { i % 2 == 0 ? (void)host->SetState(state) : (void)host->RestorePreset(i % kNumPresets); },
+      [&](int i)
+      {
+        host->EditFromUI((i * 7) % kNumParams, (i % 5) / 4.0);
+        iplug::IByteChunk saved;
+        host->GetState(saved);
+      },
+      [&](int i)
+      {
+        // Another instance's editor shows this instance's record and edits it.
+        auto other = MakeVaro();
+        other->OpenEditor();
+        {
+          iplug::UILockGuard lock(iplug::UILock());
+          V(*other).SelectIndex(0);
+        }
+        other->EditFromUI(i % kNumParams, 0.5);
+      },
+      [&](int) { iplug::TestHost::TickIdle(); },
+  };
+
   std::atomic<bool> done{false};
-  std::atomic<bool> finite{true};
+  std::atomic<int> started{0};
+  std::vector<std::thread> workers;
+  for (const auto& step : steps)
+    workers.emplace_back(
+        [&]
+        {
+          step(0);
+          ++started;
+          for (int i = 1; !done; ++i) step(i);
+        });
+
+  bool finite = true;
   std::thread audio(
       [&]
       {
+        while (started < static_cast<int>(steps.size())) std::this_thread::yield();
         auto l = Sine(220, 0.5, 48000, 256), r = Sine(330, 0.5, 48000, 256);
         for (int block = 0; block < 400; ++block)
         {
@@ -31,51 +68,7 @@ TEST_F(VaroTest, ConcurrentAudioAutomationStateEditsAndIdle)
         }
         done = true;
       });
-  std::thread automation(
-      [&]
-      {
-        for (int i = 0; !done; ++i) host->QueueAutomation(i % kNumParams, (i % 11) / 10.0);
-      });
-  std::thread states(
-      [&]
-      {
-        for (int i = 0; !done; ++i)
-        {
-          if (i % 2 == 0)
-            host->SetState(state);
-          else
-            host->RestorePreset(i % kNumPresets);
-        }
-      });
-  std::thread editor(
-      [&]
-      {
-        for (int i = 0; !done; ++i)
-        {
-          host->EditFromUI((i * 7) % kNumParams, (i % 5) / 4.0);
-          if (i % 10 == 0) host->GetState(state);
-        }
-      });
-  std::thread remote(
-      [&]
-      {
-        for (int i = 0; !done; ++i)
-        {
-          auto other = MakeVaro();
-          other->OpenEditor();
-          {
-            iplug::UILockGuard lock(iplug::UILock());
-            V(*other).SelectIndex(0);
-          }
-          other->EditFromUI(i % kNumParams, 0.5);
-        }
-      });
-  std::thread idle(
-      [&]
-      {
-        while (!done) iplug::TestHost::TickIdle();
-      });
-
-  for (std::thread* t : {&audio, &automation, &states, &editor, &remote, &idle}) t->join();
+  audio.join();
+  for (auto& t : workers) t.join();
   EXPECT_TRUE(finite);
 }
