@@ -213,7 +213,8 @@ TEST_F(VaroTest, BankWithoutMadeSlotsRenamesAndRemakesTheCurrentOne)
   IByteChunk bank;
   for (int slot = 0; slot < kNumPresets; ++slot)
   {
-    bank.PutStr(("p" + std::to_string(slot)).c_str());
+    const std::string name = slot == 1 ? std::string(300, 'n') : "p" + std::to_string(slot);
+    bank.PutStr(name.c_str());
     const uint8_t made = 0;
     bank.Put(&made);
   }
@@ -222,5 +223,7 @@ TEST_F(VaroTest, BankWithoutMadeSlotsRenamesAndRemakesTheCurrentOne)
   EXPECT_STREQ(host->Plug().GetPresetName(0), "user preset 1");
   EXPECT_TRUE(host->Plug().IsPresetMade(0));
   EXPECT_STREQ(host->Plug().GetPresetName(5), "p5");
+  EXPECT_EQ(std::string(host->Plug().GetPresetName(1)),
+            std::string(iplug::IPluginBase::kMaxPresetNameBytes, 'n'));
   EXPECT_FALSE(host->Plug().IsPresetMade(5));
 }
