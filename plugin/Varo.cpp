@@ -354,14 +354,18 @@ void Varo::ApplyLinkIO(int edited, double editedValue)
 
 void Varo::ReconfigureDsp()
 {
+  Reconfigure(false);
+}
+
+void Varo::Reconfigure(bool onAudioThread)
+{
   const double rate = GetSampleRate();
   const int blockSize = GetBlockSize();
   const int inputs = NInChansConnected();
   if (blockSize != BlockSize || rate != static_cast<double>(SampleRateHz) || inputs != ConnectedInputs)
   {
-    // Only an input-count change arrives from the audio thread: rate and block size stay, so nothing
-    // below allocates or locks there.
-    const bool onAudioThread = blockSize == BlockSize && rate == static_cast<double>(SampleRateHz);
+    // From the audio thread only the input count has changed: rate and block size stay, so nothing
+    // below allocates there, and the followers are reset without their mutex.
     // A rate the platform should never give (not finite, below 1 Hz, beyond int) still yields a whole
     // positive rate instead of undefined arithmetic.
     const double truncated = std::isfinite(rate) ? std::trunc(rate) : 0.0;
@@ -422,7 +426,7 @@ void Varo::ReconfigureDsp()
 void Varo::ProcessBlock(double** inputs, double** outputs, int nFrames)
 {
   nFrames = std::max(0, nFrames);
-  if (NInChansConnected() != ConnectedInputs) ReconfigureDsp();
+  if (NInChansConnected() != ConnectedInputs) Reconfigure(true);
   if (ConnectedInputs == 1) std::copy_n(inputs[0], nFrames, inputs[1]);
 
   // A sample that is not a number (or infinite) would stay in every filter and follower state for

@@ -91,6 +91,7 @@ private:
   // The whole signal chain at the oversampled rate, n frames of two channels.
   void ProcessOversampledBlock(double** inputs, double** outputs, int n);
   void ProcessChainPiece(const double* in0, const double* in1, double* out0, double* out1, int n);
+  void Reconfigure(bool onAudioThread);
   void ApplyLinkIO(int edited, double editedValue);
   void ResetInputFollowers(bool onAudioThread);
   InstanceRegistry::RecordPtr SelectedRecord() const;
