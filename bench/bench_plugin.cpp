@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -41,6 +42,7 @@ void BM_ProcessBlock(benchmark::State& state)
   plug.SetTransportIsRunning(true);
 
   int pos = 0;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state)
   {
     double* in[2] = {inL.data() + pos, inR.data() + pos};
@@ -49,10 +51,10 @@ void BM_ProcessBlock(benchmark::State& state)
     benchmark::DoNotOptimize(outL.data());
     pos = (pos + kBlock) % frames;
   }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double processed = static_cast<double>(state.iterations()) * kBlock;
-  state.counters["ns_per_frame"] =
-      benchmark::Counter(processed * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["realtime_x"] = benchmark::Counter(processed / rate, benchmark::Counter::kIsRate);
+  state.counters["ns_per_frame"] = seconds * 1e9 / processed;
+  state.counters["realtime_x"] = processed / rate / seconds;
 }
 } // namespace
 
