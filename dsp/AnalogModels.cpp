@@ -24,6 +24,9 @@ constexpr double kFeedbackCornerHz = 20.0;
 double OnePoleCoefficient(double cornerHz, double sampleRate) noexcept
 {
   const float ratio = static_cast<float>(cornerHz) / static_cast<float>(sampleRate);
+  // A rate of 0 or below has no meaningful corner; a pole outside the unit circle would blow up, so such
+  // a filter gets the pole at 0.
+  if (!(ratio >= 0.0f)) return 0.0;
   return std::exp(-2.0 * std::numbers::pi * static_cast<double>(ratio));
 }
 } // namespace

@@ -80,7 +80,8 @@ double AutoGainVU::MeasureLevel(const double* const* channels, int frames)
 void AutoGainVU::SetRate(int rate)
 {
   // A fall of 60 dB in 150 ms, the same both ways.
-  const double coefficient = std::pow(0.001, 1.0 / (rate * kBallisticsMs * 0.001));
+  const double coefficient =
+      EnvelopeFollower::StableCoefficient(std::pow(0.001, 1.0 / (rate * kBallisticsMs * 0.001)));
   for (auto& stage : Stage)
   {
     stage.SampleRate = rate;

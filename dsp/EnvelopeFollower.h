@@ -14,6 +14,10 @@ struct EnvelopeFollower
   RelaxedAtomic<double> Attack{0.0};
   RelaxedAtomic<double> Release{0.0};
 
+  // A coefficient derived from a nonsense rate (0 or negative) is held in 0..1, where the follower stays
+  // stable; coefficients of real rates lie inside that range and are unchanged.
+  static double StableCoefficient(double c) noexcept { return c >= 0.0 ? (c <= 1.0 ? c : 1.0) : 0.0; }
+
   // One step towards a (Attack while a is above the level, Release otherwise); returns the new level.
   double Step(double a) noexcept
   {

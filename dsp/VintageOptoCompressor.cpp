@@ -31,12 +31,12 @@ void VintageOptoCompressor::DeriveFollowerCoefficients() noexcept
   {
     // Fast: falls by 60 dB in 50 ms while rising and in 900 ms while falling.
     const double rf = static_cast<double>(FastEnvelope[j].SampleRate);
-    FastEnvelope[j].Attack = std::pow(0.001, 1.0 / (rf * 50 * 0.001));
-    FastEnvelope[j].Release = std::pow(0.001, 1.0 / (rf * 900 * 0.001));
+    FastEnvelope[j].Attack = EnvelopeFollower::StableCoefficient(std::pow(0.001, 1.0 / (rf * 50 * 0.001)));
+    FastEnvelope[j].Release = EnvelopeFollower::StableCoefficient(std::pow(0.001, 1.0 / (rf * 900 * 0.001)));
     // Slow: time constants of 50 ms and 7.2 s.
     const double rs = static_cast<double>(SlowEnvelope[j].SampleRate);
-    SlowEnvelope[j].Attack = std::exp(-1.0 / (rs * 0.05));
-    SlowEnvelope[j].Release = std::exp(-1.0 / (rs * 7.2));
+    SlowEnvelope[j].Attack = EnvelopeFollower::StableCoefficient(std::exp(-1.0 / (rs * 0.05)));
+    SlowEnvelope[j].Release = EnvelopeFollower::StableCoefficient(std::exp(-1.0 / (rs * 7.2)));
   }
 }
 

@@ -138,6 +138,39 @@ TEST_P(AllRates, EveryStageGivesFiniteOutputForEveryBlockSize)
   }
 }
 
+TEST(OddRates, NonsenseRatesNeitherCrashNorGiveNonFiniteOutput)
+{
+  // A host may hand over anything; the stages must stay stable and finite (what they do is moot).
+  for (const int rate : {0, 1, 7, -44100})
+  {
+    std::vector<std::shared_ptr<void>> keep;
+    for (Stage& stage : MakeStages(rate, keep))
+    {
+      for (int frames : {1, 512, 4096})
+      {
+        auto v = MakeInput(frames, true);
+        stage.process(v.data(), frames);
+        for (std::size_t i = 0; i < v.size(); ++i)
+          ASSERT_TRUE(std::isfinite(v[i]))
+              << stage.name << " at " << rate << " Hz, block " << frames << ", value " << i;
+      }
+    }
+  }
+}
+
+TEST(OddRates, FollowersStayBoundedAtANegativeRate)
+{
+  // Coefficients above 1 would let a follower grow without end on a steady input.
+  AutoGainVU vu;
+  vu.SetTimeConstants(-44100);
+  vu.Channels = 1;
+  std::vector<double> block(4096, 0.5);
+  const double* ch[1] = {block.data()};
+  for (int b = 0; b < 256; ++b) vu.ProcessGain(ch, 4096);
+  EXPECT_TRUE(std::isfinite(vu.LevelDb));
+  EXPECT_LE(vu.LevelDb, 15.9);
+}
+
 // Output level of a compressor at peak reduction 0.5 for a loud 100 Hz sine, after a second.
 double CompressedAmplitude(int rate)
 {
