@@ -1,0 +1,37 @@
+// The factory glue compiled over a stand-in plug-in class whose constructor can fail.
+#include <gtest/gtest.h>
+
+#include "platform/core/Locks.h"
+#include "plugin/Varo.h"
+#include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
+
+using namespace Steinberg;
+
+extern "C" IPluginFactory* PLUGIN_API GetPluginFactory();
+
+TEST(Vst3Creation, AFailedConstructionGivesTheHostNoObjectAndReleasesTheLock)
+{
+  IPluginFactory* factory = GetPluginFactory();
+  PClassInfo info{};
+  ASSERT_EQ(factory->getClassInfo(0, &info), kResultOk);
+
+  standin::failConstruction = true;
+  void* obj = reinterpret_cast<void*>(1);
+  EXPECT_NE(factory->createInstance(info.cid, Vst::IComponent::iid, &obj), kResultOk);
+  EXPECT_EQ(obj, nullptr);
+  EXPECT_EQ(standin::alive.load(), 0);
+  // Neither lock is left held: both can be taken, and the next creation works.
+  EXPECT_TRUE(iplug::CreationLock().try_lock());
+  iplug::CreationLock().unlock();
+  EXPECT_TRUE(iplug::UILock().try_lock());
+  iplug::UILock().unlock();
+
+  standin::failConstruction = false;
+  ASSERT_EQ(factory->createInstance(info.cid, Vst::IComponent::iid, &obj), kResultOk);
+  ASSERT_NE(obj, nullptr);
+  EXPECT_EQ(standin::alive.load(), 1);
+  static_cast<Vst::IComponent*>(obj)->release();
+  EXPECT_EQ(standin::alive.load(), 0);
+  factory->release();
+}

@@ -1,0 +1,42 @@
+#pragma once
+// A stand-in for the plug-in class, seen only by the factory glue compiled into the VST3 tests: its
+// constructor can be told to fail, so that the test sees what the host would get.
+
+#include "platform/vst3/IPlugVST3.h"
+
+#include <atomic>
+#include <stdexcept>
+
+namespace standin
+{
+// Set by the test: the next constructions throw.
+inline std::atomic<bool> failConstruction{false};
+inline std::atomic<int> alive{0};
+} // namespace standin
+
+inline const iplug::Config& PluginIdentity()
+{
+  static const iplug::Config config = []
+  {
+    iplug::Config c;
+    c.ParamCount = 1;
+    c.ChannelIO = "1-1 2-2";
+    c.PluginName = "Varo";
+    c.MakerName = "Brisel";
+    c.VersionWord = 0x00010102;
+    return c;
+  }();
+  return config;
+}
+
+class Varo final : public iplug::IPlugVST3
+{
+public:
+  explicit Varo(const iplug::InstanceInfo& info) : iplug::IPlugVST3(info, PluginIdentity())
+  {
+    if (standin::failConstruction) throw std::runtime_error("construction failed");
+    GetParam(0)->InitBool("Switch", false);
+    ++standin::alive;
+  }
+  ~Varo() override { --standin::alive; }
+};
