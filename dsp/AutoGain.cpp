@@ -72,8 +72,11 @@ double AutoGainVU::MeasureLevel(const double* const* channels, int frames)
     level1 = (1.0 - c1) * b + level1 * c1;
     m = std::max(m, level1);
   }
-  Stage[0].Level = level0;
-  Stage[1].Level = level1;
+  // After a long silence the stages would decay into denormal numbers, which are slow on most CPUs;
+  // far below anything measurable (-1982 dB) they are set to 0, which reads minus infinity.
+  constexpr double kFlushBelow = 1e-100;
+  Stage[0].Level = level0 < kFlushBelow ? 0.0 : level0;
+  Stage[1].Level = level1 < kFlushBelow ? 0.0 : level1;
   return kDbPerNeper * std::log(std::fabs(m)) + kVuOffsetDb;
 }
 

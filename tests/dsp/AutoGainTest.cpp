@@ -83,6 +83,12 @@ TEST(AutoGainVU, SilenceReadsMinusInfinityAndLevelsDecayAfterASignal)
   for (std::size_t b = 1; b < falling.size(); ++b) ASSERT_LT(falling[b], falling[b - 1]);
   const int frames = static_cast<int>(falling.size()) * kBlock;
   EXPECT_NEAR(testsignals::ToDb(f.vu.Stage[0].Level / stage0), -60.0 * frames / (0.15 * kRate), 1e-6);
+
+  // A long silence ends in cleared stages, not in denormal numbers.
+  f.Run(60.0, [](int) { return 0.0; });
+  EXPECT_EQ(f.vu.Stage[0].Level, 0.0);
+  EXPECT_EQ(f.vu.Stage[1].Level, 0.0);
+  EXPECT_EQ(f.vu.LevelDb, -std::numeric_limits<double>::infinity());
 }
 
 TEST(AutoGainVU, SuggestsTheGainThatBringsTheLoudestLevelToTheTarget)
