@@ -32,6 +32,9 @@ double laterRmsDb(const std::string& path)
 
 TEST(Ardour, ScansOneEffectAndCompressesInAHeadlessSession)
 {
+#if defined(VARO_SANITIZED_BUILD)
+  GTEST_SKIP() << "a sanitized bundle cannot be loaded into Ardour, which is not built with the sanitizer";
+#endif
   if (!fs::exists(kScanner) || !fs::exists(kLua))
     GTEST_SKIP() << "Ardour is not installed (Debian package ardour)";
 
