@@ -10,6 +10,7 @@
 
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 #include "pluginterfaces/vst/vstspeaker.h"
+#include "platform/vst3/Vst3Strings.h"
 
 using namespace Steinberg;
 namespace fs = std::filesystem;
@@ -19,38 +20,6 @@ namespace varo::host
 
 namespace
 {
-
-std::string toUtf8(const char16* s, std::size_t max)
-{
-  std::string out;
-  for (std::size_t i = 0; i < max && s[i]; ++i)
-  {
-    auto c = static_cast<std::uint32_t>(s[i]);
-    if (c < 0x80)
-    {
-      out += static_cast<char>(c);
-    }
-    else if (c < 0x800)
-    {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    else
-    {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-void toUtf16(const std::string& s, Vst::String128 out)
-{
-  std::size_t n = std::min<std::size_t>(s.size(), 127);
-  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char16>(static_cast<unsigned char>(s[i]));
-  out[n] = 0;
-}
 
 std::string lower(std::string s)
 {
@@ -197,8 +166,8 @@ void Vst3Plugin::readParameters()
     if (mController->getParameterInfo(i, info) != kResultOk) continue;
     ParameterDesc p;
     p.id = info.id;
-    p.title = toUtf8(info.title, 128);
-    p.units = toUtf8(info.units, 128);
+    p.title = iplug::FromString16(info.title, 128);
+    p.units = iplug::FromString16(info.units, 128);
     p.stepCount = info.stepCount;
     p.flags = info.flags;
     p.defaultNormalized = info.defaultNormalizedValue;
@@ -235,7 +204,7 @@ std::string Vst3Plugin::valueText(Vst::ParamID id, double normalized) const
   Vst::String128 s{};
   if (mController->getParamStringByValue(id, normalized, s) != kResultOk)
     return formatNumber(mController->normalizedParamToPlain(id, normalized));
-  return toUtf8(s, 128);
+  return iplug::FromString16(s, 128);
 }
 
 double Vst3Plugin::parseValue(const ParameterDesc& p, const std::string& rawText) const
@@ -264,7 +233,7 @@ double Vst3Plugin::parseValue(const ParameterDesc& p, const std::string& rawText
   }
 
   Vst::String128 s16{};
-  toUtf16(text, s16);
+  iplug::CopyToString128(text, s16);
   Vst::ParamValue n = 0;
   if (mController->getParamValueByString(p.id, s16, n) == kResultOk && std::isfinite(n) && n >= 0 && n <= 1)
     return n;

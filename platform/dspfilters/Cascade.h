@@ -59,18 +59,7 @@ public:
       for (int i = 0; i < count; ++i, p += step)
       {
         double x = *p;
-        for (std::size_t s = 0; s < Sections; ++s)
-        {
-          const BiquadCoefficients& k = Coefficients[s];
-          SectionHistory& m = h[s];
-          const double y = k.b0 * x + k.b1 * m.x1 + k.b2 * m.x2 - k.a1 * m.y1 - k.a2 * m.y2 + kDenormalGuard;
-          m.x2 = m.x1;
-          m.x1 = x;
-          m.y2 = m.y1;
-          m.y1 = y;
-          x = y;
-        }
-        *p = x;
+        *p = RunSections(x, h);
       }
       History[c] = h;
     }
@@ -86,22 +75,7 @@ public:
   }
 
   // One value of one channel through the cascade; for per-sample loops such as a detector.
-  double Tick(double x, std::size_t channel = 0) noexcept
-  {
-    auto& h = History[channel];
-    for (std::size_t s = 0; s < Sections; ++s)
-    {
-      const BiquadCoefficients& k = Coefficients[s];
-      SectionHistory& m = h[s];
-      const double y = k.b0 * x + k.b1 * m.x1 + k.b2 * m.x2 - k.a1 * m.y1 - k.a2 * m.y2 + kDenormalGuard;
-      m.x2 = m.x1;
-      m.x1 = x;
-      m.y2 = m.y1;
-      m.y1 = y;
-      x = y;
-    }
-    return x;
-  }
+  double Tick(double x, std::size_t channel = 0) noexcept { return RunSections(x, History[channel]); }
 
   const BiquadCoefficients& Section(std::size_t index) const noexcept { return Coefficients[index]; }
 
@@ -116,6 +90,24 @@ protected:
 
   std::array<BiquadCoefficients, Sections> Coefficients{};
   std::array<std::array<SectionHistory, Sections>, Channels> History{};
+
+private:
+  // One value through every section of one channel, direct form I.
+  double RunSections(double x, std::array<SectionHistory, Sections>& h) const noexcept
+  {
+    for (std::size_t s = 0; s < Sections; ++s)
+    {
+      const BiquadCoefficients& k = Coefficients[s];
+      SectionHistory& m = h[s];
+      const double y = k.b0 * x + k.b1 * m.x1 + k.b2 * m.x2 - k.a1 * m.y1 - k.a2 * m.y2 + kDenormalGuard;
+      m.x2 = m.x1;
+      m.x1 = x;
+      m.y2 = m.y1;
+      m.y1 = y;
+      x = y;
+    }
+    return x;
+  }
 };
 
 } // namespace Dsp

@@ -2,6 +2,7 @@
 
 #include "platform/core/Locks.h"
 #include "platform/core/Timer.h"
+#include "platform/vst3/Vst3Strings.h"
 
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/vst/ivstattributes.h"
@@ -24,61 +25,6 @@ namespace iplug
 
 namespace
 {
-
-// Texts cross the VST3 interfaces as UTF-16; ours are UTF-8.
-void CopyToString128(const std::string& text, Vst::String128 out)
-{
-  size_t o = 0;
-  for (size_t i = 0; i < text.size() && o < 127;)
-  {
-    const auto c = static_cast<unsigned char>(text[i]);
-    uint32_t code = c;
-    size_t len = 1;
-    if (c >= 0xF0 && i + 3 < text.size())
-    {
-      code = ((c & 0x07u) << 18) | ((text[i + 1] & 0x3Fu) << 12) | ((text[i + 2] & 0x3Fu) << 6) |
-             (text[i + 3] & 0x3Fu);
-      len = 4;
-    }
-    else if (c >= 0xE0 && i + 2 < text.size())
-    {
-      code = ((c & 0x0Fu) << 12) | ((text[i + 1] & 0x3Fu) << 6) | (text[i + 2] & 0x3Fu);
-      len = 3;
-    }
-    else if (c >= 0xC0 && i + 1 < text.size())
-    {
-      code = ((c & 0x1Fu) << 6) | (text[i + 1] & 0x3Fu);
-      len = 2;
-    }
-    i += len;
-    if (code > 0xFFFF) code = '?'; // outside what one UTF-16 unit holds; no such text is ours
-    out[o++] = static_cast<char16>(code);
-  }
-  out[o] = 0;
-}
-
-std::string FromString16(const Vst::TChar* text, size_t max)
-{
-  std::string out;
-  for (size_t i = 0; text && i < max && text[i]; ++i)
-  {
-    const auto c = static_cast<uint32_t>(text[i]);
-    if (c < 0x80)
-      out += static_cast<char>(c);
-    else if (c < 0x800)
-    {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    else
-    {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
 
 double Clamp01(double v)
 {
