@@ -402,14 +402,17 @@ private:
       }
     }
 
+    // The function gets a pointer for every channel the oversampler was built for: a channel the caller
+    // did not pass reads silence, and what the function writes to it is dropped.
+    const int total = n * r;
+    for (int c = nIn; c < mNumIn; ++c) std::fill_n(mUpBuffers[c].data(), total, T(0));
     for (int i = 0; i < r; ++i)
     {
-      for (int c = 0; c < nIn; ++c) mInPtrs[c] = mUpBuffers[c].data() + static_cast<ptrdiff_t>(i) * n;
-      for (int c = 0; c < nOut; ++c) mOutPtrs[c] = mDownBuffers[c].data() + static_cast<ptrdiff_t>(i) * n;
+      for (int c = 0; c < mNumIn; ++c) mInPtrs[c] = mUpBuffers[c].data() + static_cast<ptrdiff_t>(i) * n;
+      for (int c = 0; c < mNumOut; ++c) mOutPtrs[c] = mDownBuffers[c].data() + static_cast<ptrdiff_t>(i) * n;
       func(mInPtrs.data(), mOutPtrs.data(), n);
     }
 
-    const int total = n * r;
     if (oversampling::kPaddingAtTopRate[mFactor] == 1)
     {
       for (int c = 0; c < nOut; ++c)

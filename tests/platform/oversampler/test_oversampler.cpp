@@ -434,4 +434,32 @@ TEST(OverSamplerRobustness, MonoMatchesStereoAndExtraChannelsAreSilenced)
   }
 }
 
+// Called with fewer channels than it was built for, the oversampler still hands the function a
+// buffer for every channel: the missing input reads as silence and the missing output goes nowhere.
+TEST(OverSamplerRobustness, ChannelsTheCallerDidNotPassReadSilence)
+{
+  for (const auto& fc : kFactors)
+  {
+    SCOPED_TRACE(fc.multiple);
+    OverSampler<double> os(fc.factor, true, 2, 2);
+    std::vector<double> a(256, 0.5), oa(256);
+    double* ins[1] = {a.data()};
+    double* outs[1] = {oa.data()};
+    double worst = 0.0;
+    for (int block = 0; block < 2; ++block)
+      os.ProcessBlock(ins, outs, 256, 1, 1,
+                      [&](double** in, double** out, int n)
+                      {
+                        for (int i = 0; i < n; ++i)
+                        {
+                          worst = std::max(worst, std::fabs(in[1][i]));
+                          out[0][i] = in[0][i];
+                          out[1][i] = 1.0;
+                        }
+                      });
+    EXPECT_EQ(worst, 0.0);
+    EXPECT_NEAR(oa.back(), 0.5, 1e-6);
+  }
+}
+
 } // namespace
