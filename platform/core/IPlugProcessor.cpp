@@ -34,8 +34,7 @@ IPlugProcessor::IPlugProcessor(const Config& config)
       mOutChannels(std::max(1, config.MaxOutputChannels())), mLatency(config.Latency)
 {
   const int channels = std::max(mInChannels, mOutChannels);
-  mDelayRing.assign(static_cast<size_t>(channels),
-                    std::vector<double>(kMaxBypassLatency + kMaxBlockFrames, 0.));
+  mDelayRing.assign(static_cast<size_t>(channels), std::vector<double>(kDelayRingSize, 0.));
   mDelayLength.store(std::clamp(config.Latency, 0, kMaxBypassLatency));
   mInPieces.resize(static_cast<size_t>(mInChannels));
   mOutPieces.resize(static_cast<size_t>(mOutChannels));

@@ -74,7 +74,11 @@ TEST(Processor, HostBypassPassesInputDelayedByTheLatencyWithoutGapWhenSwitched)
   struct Case
   {
     int latency, maxBlock, processedFrames;
-  } cases[] = {{0, 32, 50}, {5, 32, 50}, {100, 32, 50}, {100, 32768, 20000}};
+  } cases[] = {{0, 32, 50},
+               {5, 32, 50},
+               {100, 32, 50},
+               {100, 32768, 20000},
+               {iplug::IPlugProcessor::kMaxBypassLatency, 32768, 40000}};
   for (const Case& c : cases)
   {
     SCOPED_TRACE(testing::Message() << c.latency << " " << c.maxBlock << " " << c.processedFrames);
