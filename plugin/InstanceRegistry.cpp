@@ -34,6 +34,14 @@ int InstanceRegistry::FindInstanceIndex(int id) const
   return -1;
 }
 
+int InstanceRegistry::PositionOf(const InstanceRecord* record) const
+{
+  std::lock_guard<std::mutex> lock(mMutex);
+  for (size_t i = 0; i < mRecords.size(); ++i)
+    if (mRecords[i].get() == record) return static_cast<int>(i);
+  return -1;
+}
+
 int InstanceRegistry::Size() const
 {
   std::lock_guard<std::mutex> lock(mMutex);

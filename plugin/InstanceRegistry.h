@@ -64,6 +64,8 @@ public:
 
   // Position of the first record with this id, or -1.
   int FindInstanceIndex(int id) const;
+  // Position of this very record, or -1 once it has been removed.
+  int PositionOf(const InstanceRecord* record) const;
   int Size() const;
   // The record at a position, or null when the position lies outside the list.
   RecordPtr At(int position) const;

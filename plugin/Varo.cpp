@@ -159,7 +159,7 @@ Varo::Varo(const iplug::InstanceInfo& info) : VaroFormatBase(info, PluginIdentit
 
   mOwnRecord = InstanceRegistry::Get().Add(GetChannelName());
   OwnId = mOwnRecord->Id;
-  mSelectedId = OwnId;
+  mSelected = mOwnRecord;
 
   MakeDefaultPreset(nullptr, 1);
   for (const FactoryPreset& preset : kFactoryPresets)
@@ -189,25 +189,26 @@ Varo::~Varo()
 int Varo::SelectedIndex() const
 {
   auto& registry = InstanceRegistry::Get();
-  const int position = registry.FindInstanceIndex(mSelectedId.load());
+  const auto selected = mSelected.lock();
+  const int position = selected ? registry.PositionOf(selected.get()) : -1;
   return position >= 0 ? position : registry.FindInstanceIndex(OwnId);
 }
 
 void Varo::SelectIndex(int position)
 {
-  if (const auto record = InstanceRegistry::Get().At(position)) mSelectedId = record->Id;
+  if (auto record = InstanceRegistry::Get().At(position)) mSelected = std::move(record);
 }
 
 InstanceRegistry::RecordPtr Varo::SelectedRecord() const
 {
   auto& registry = InstanceRegistry::Get();
-  if (auto record = registry.FindById(mSelectedId.load())) return record;
+  if (auto selected = mSelected.lock(); selected && registry.PositionOf(selected.get()) >= 0) return selected;
   return registry.FindById(OwnId);
 }
 
 void Varo::EditorOpened()
 {
-  mSelectedId = OwnId;
+  mSelected = mOwnRecord;
   for (int i = 0; i < kNumParams; ++i) SendParameterValueFromDelegate(i, GetParam(i)->GetNormalized());
 }
 

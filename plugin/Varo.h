@@ -63,9 +63,10 @@ public:
   // ---- Inspection (tests, editor) ----
   double Mirror(int slot) const { return ParamMirror[slot].load(std::memory_order_relaxed); }
   int GetOwnId() const { return OwnId; }
-  // Position of the record the editor shows and edits. Held as the record's id so that it follows the
-  // record when records before it are removed; when the record itself is gone, the selection returns
-  // to the own record. Never outside the list while the own record exists.
+  // Position of the record the editor shows and edits. Held as the record itself (not its position or
+  // id) so that it follows the record when records before it are removed, and never passes to a new
+  // instance that reuses a removed id; when the record is gone, the selection returns to the own
+  // record. Never outside the list while the own record exists.
   int SelectedIndex() const;
   void SelectIndex(int position);
   InstanceRecord* OwnRecord() const { return mOwnRecord.get(); }
@@ -119,7 +120,8 @@ private:
   AutoGainVU OutputMeterR;
   std::unique_ptr<VintageOptoCompressor> Compressor;
   int OwnId = -1;
-  std::atomic<int> mSelectedId{-1};
+  // The record the editor shows; touched only on the user-interface thread.
+  std::weak_ptr<InstanceRecord> mSelected;
   EmphasisClipper PreEmphasis;
   EmphasisClipper PostEmphasis;
   AnalogModels Analog;

@@ -135,3 +135,21 @@ TEST_F(VaroTest, SelectionReturnsToTheOwnRecordWhenItsRecordIsRemoved)
   V(*b).SelectIndex(7); // a position past the end selects nothing new
   EXPECT_EQ(V(*b).SelectedIndex(), 1);
 }
+
+TEST_F(VaroTest, SelectionDoesNotPassToANewInstanceThatReusesTheRemovedId)
+{
+  auto a = MakeVaro();
+  auto b = MakeVaro();
+  auto c = MakeVaro();
+  a->OpenEditor();
+  V(*a).SelectIndex(2);
+  c.reset();
+  auto d = MakeVaro(); // takes the largest id + 1: the id c had
+  ASSERT_EQ(V(*d).GetOwnId(), 2);
+  EXPECT_EQ(V(*a).SelectedIndex(), 0);
+  a->EditFromUI(kGain, 0.9);
+  EXPECT_EQ(GainOf(*a), 90.0);
+  EXPECT_EQ(V(*d).OwnRecord()->Values[kGain].load(), 0.21);
+  iplug::TestHost::TickIdle();
+  EXPECT_EQ(GainOf(*d), 21.0);
+}
