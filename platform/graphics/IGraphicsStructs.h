@@ -54,8 +54,9 @@ struct IRECT
     if (!Intersects(r)) return {};
     return {std::max(L, r.L), std::max(T, r.T), std::min(R, r.R), std::min(B, r.B)};
   }
+  // Padding moves each side outwards; a negative padding moves it inwards.
   constexpr IRECT GetPadded(float p) const { return {L - p, T - p, R + p, B + p}; }
-  constexpr IRECT GetPadded(float l, float t, float r, float b) const { return {L + l, T + t, R + r, B + b}; }
+  constexpr IRECT GetPadded(float l, float t, float r, float b) const { return {L - l, T - t, R + r, B + b}; }
   constexpr IRECT GetTranslated(float x, float y) const { return {L + x, T + y, R + x, B + y}; }
   constexpr IRECT GetScaled(float s) const { return {L * s, T * s, R * s, B * s}; }
   constexpr IRECT GetFromTop(float h) const { return {L, T, R, T + h}; }

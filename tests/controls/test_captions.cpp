@@ -92,6 +92,7 @@ TEST_F(CaptionTest, ShareMenuTogglesFlagsSendsMessagesAndColoursTheMarker)
 {
   Attach(new Backdrop(g.GetBounds(), IColor(255, 40, 40, 40)));
   auto* c = Free();
+  c->SetStr(""); // no text under the dot
   auto choose = [&](int item)
   {
     script->ChooseMenuItem(item);
@@ -137,6 +138,8 @@ TEST_F(CaptionTest, MarkerSitsOnWholePixelsNearTheCorner)
   auto* a = Free();
   auto* b = Free(IRECT(300.4f, 48, 349.6f, 72));
   a->SendToAll = b->SendToAll = true;
+  a->SetStr("");
+  b->SetStr("");
   g.DrawAll();
   struct Case
   {
@@ -197,6 +200,22 @@ TEST_F(CaptionTest, ShownTextIsDisplayBlankAndUnit)
     c->SetValue(p->ToNormalized(k.value));
     EXPECT_EQ(c->ValueText(), k.expected);
   }
+}
+
+TEST_F(CaptionTest, TextIsCentredInTheWidgetNarrowedOnBothSides)
+{
+  Attach(new Backdrop(g.GetBounds(), COLOR_WHITE));
+  const IText dark = CaptionText().WithFGColor(COLOR_BLACK);
+  const IRECT r(100, 100, 300, 130);
+  auto* c = Attach(new ZCaptionControl(r, FakeDelegate::kWet, dark, PlainStyle(dark), false, ""));
+  c->SetValue(0.5);
+  g.DrawAll();
+  int left = 1000, right = -1;
+  for (int x = 100; x < 300; ++x)
+    for (int y = 100; y < 130; ++y)
+      if (Pixel(float(x), float(y)).R < 128) left = std::min(left, x), right = std::max(right, x);
+  ASSERT_GE(right, left) << "no text drawn";
+  EXPECT_NEAR(left - r.L, r.R - 1 - right, 2.f);
 }
 
 TEST_F(CaptionTest, EnumerationOpensItsValueMenuAndTheChoiceBecomesTheValue)

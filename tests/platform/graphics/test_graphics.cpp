@@ -96,6 +96,14 @@ TEST(Colour, FromHSLAFollowsTheUsualRuleAndTruncates)
     EXPECT_EQ(IColor::FromHSLA(c.h, c.s, c.l, c.a), c.expected) << c.h << " " << c.l;
 }
 
+TEST(Rect, PaddingMovesEverySideOutwardsAndNegativeInwards)
+{
+  const IRECT r(10, 20, 110, 60);
+  EXPECT_EQ(r.GetPadded(-6.f, 0.f, -6.f, 0.f), IRECT(16, 20, 104, 60));
+  EXPECT_EQ(r.GetPadded(1.f, 2.f, 3.f, 4.f), IRECT(9, 18, 113, 64));
+  EXPECT_EQ(r.GetPadded(5.f), r.GetPadded(5.f, 5.f, 5.f, 5.f));
+}
+
 TEST(Text, InvalidUTF8BecomesReplacementCharacters)
 {
   struct Case
