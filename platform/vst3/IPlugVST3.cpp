@@ -131,7 +131,15 @@ tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context)
 
 tresult PLUGIN_API IPlugVST3::terminate()
 {
+  // After terminate the host may free the objects it handed over, whatever their reference counts say:
+  // none of them is kept.
   UILockGuard lock(UILock());
+  mRestartPending.store(false);
+  if (mComponentHandler)
+  {
+    mComponentHandler->release();
+    mComponentHandler = nullptr;
+  }
   if (mHostContext)
   {
     mHostContext->release();

@@ -12,6 +12,8 @@ namespace standin
 // Set by the test: the next constructions throw.
 inline std::atomic<bool> failConstruction{false};
 inline std::atomic<int> alive{0};
+// Set by the test: the next block sets this latency on the audio thread (-1: none).
+inline std::atomic<int> latencyInNextBlock{-1};
 } // namespace standin
 
 inline const iplug::Config& PluginIdentity()
@@ -39,4 +41,10 @@ public:
     ++standin::alive;
   }
   ~Varo() override { --standin::alive; }
+
+  void ProcessBlock(double** inputs, double** outputs, int nFrames) override
+  {
+    if (const int latency = standin::latencyInNextBlock.exchange(-1); latency >= 0) SetLatency(latency);
+    iplug::IPlugVST3::ProcessBlock(inputs, outputs, nFrames);
+  }
 };
