@@ -97,15 +97,19 @@ FUnknown* CreateFactoryInstance(void* /*context*/)
   Varo* plug = nullptr;
   try
   {
-    iplug::UILockGuard lock(iplug::UILock());
-    plug = NewPluginInstance(iplug::InstanceInfo{});
+    {
+      iplug::UILockGuard lock(iplug::UILock());
+      plug = NewPluginInstance(iplug::InstanceInfo{});
+    }
+    // Joining the idle timer may fail too (no thread to be had): the host then gets no object either.
+    iplug::Timer::Join(plug);
+    iplug::Timer::StartThread();
   }
   catch (...)
   {
+    if (plug) static_cast<Vst::IComponent*>(plug)->release();
     return nullptr;
   }
-  iplug::Timer::Join(plug);
-  iplug::Timer::StartThread();
   return static_cast<Vst::IComponent*>(plug);
 }
 
