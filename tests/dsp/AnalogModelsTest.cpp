@@ -161,9 +161,20 @@ TEST(AnalogModels, TubeTablesFallThroughTheMeasuredRows)
       EXPECT_EQ(t.Values[static_cast<int>(std::lround((r.input + 5.0) * 200.0))],
                 static_cast<float>(k == 0 ? r.table0 : r.table1));
   }
-  // The tables agree below about -1.66 and part above; table 0 falls by about 55 per unit at -2.2.
-  for (int i = 0; i < 600; ++i)
-    ASSERT_NEAR(TubeCurveTables[0]->Values[i], TubeCurveTables[1]->Values[i], 0.001);
+  // The tables agree to within 0.001 up to an input of -1.66 and part from -1.64 on, table 1 above;
+  // table 0 falls by about 55 per unit at -2.2.
+  for (int i = 0; i < kTubeCurvePoints; ++i)
+  {
+    const double difference = TubeCurveTables[1]->Values[i] - TubeCurveTables[0]->Values[i];
+    if (i <= 668)
+    {
+      ASSERT_LT(std::fabs(difference), 0.001) << "at " << i;
+    }
+    else if (i >= 672)
+    {
+      ASSERT_GT(difference, 0.001) << "at " << i;
+    }
+  }
   EXPECT_GT(TubeCurveTables[1]->Values[1000] - TubeCurveTables[0]->Values[1000], 8.0f);
   EXPECT_NEAR((TubeCurveTables[0]->Values[559] - TubeCurveTables[0]->Values[561]) / 0.01, 55.0, 1.5);
 }
