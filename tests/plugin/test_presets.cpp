@@ -227,3 +227,30 @@ TEST_F(VaroTest, BankWithoutMadeSlotsRenamesAndRemakesTheCurrentOne)
             std::string(iplug::IPluginBase::kMaxPresetNameBytes, 'n'));
   EXPECT_FALSE(host->Plug().IsPresetMade(5));
 }
+
+TEST_F(VaroTest, BankLoadedWhileShowingAnotherInstanceKeepsPlainSlotsAndLeavesThatInstanceAlone)
+{
+  auto source = MakeVaro();
+  IByteChunk bank;
+  ASSERT_TRUE(source->Plug().SerializePresets(bank));
+  source.reset();
+
+  auto a = MakeVaro();
+  auto b = MakeVaro();
+  a->OpenEditor();
+  V(*a).SelectIndex(1);
+  b->Plug().GetParam(kGain)->Set(64);
+  a->Plug().GetParam(kGain)->Set(77);
+  EXPECT_EQ(a->Plug().UnserializePresets(bank, 0), bank.Size());
+  // Slot 0 (a state block) and the closing restore of the current slot reach A itself.
+  EXPECT_EQ(a->Plug().GetParam(kGain)->Value(), 21.0);
+  // The factory slots keep their plain values instead of A's state, and B's record was not written.
+  for (int slot = 1; slot < kNumPresets; ++slot)
+    EXPECT_EQ(a->Plug().GetPreset(slot)->Chunk.Size(), 144) << slot;
+  iplug::TestHost::TickIdle();
+  EXPECT_EQ(b->Plug().GetParam(kGain)->Value(), 64.0);
+
+  a->CloseEditor();
+  ASSERT_TRUE(a->RestorePreset(9));
+  EXPECT_EQ(a->Plug().GetParam(kMode)->Value(), kModeDualMono);
+}
