@@ -81,12 +81,12 @@ void IByteChunk::PutVersionHeader(IByteChunk& chunk)
   chunk.Put(&version);
 }
 
-int IByteChunk::SkipVersionHeader(const IByteChunk& chunk, int startPos)
+int IByteChunk::GetVersionHeader(const IByteChunk& chunk, int startPos, int32_t& version)
 {
+  version = 0;
   uint32_t magic = 0;
-  if (chunk.Get(&magic, startPos) < 0 || magic != kVersionMagic || !chunk.HasBytes(startPos, 8))
-    return startPos;
-  return startPos + 8;
+  if (chunk.Get(&magic, startPos) < 0 || magic != kVersionMagic) return startPos;
+  return chunk.Get(&version, startPos + 4);
 }
 
 } // namespace iplug

@@ -67,8 +67,10 @@ public:
   static constexpr uint32_t kVersionMagic = 0x70666674; // "tffp" read little-endian
   static constexpr uint32_t kChunkVersion = 0x00010000;
   static void PutVersionHeader(IByteChunk& chunk);
-  // Returns startPos + 8 when a version header starts at startPos, else startPos unchanged (-1 stays -1).
-  static int SkipVersionHeader(const IByteChunk& chunk, int startPos);
+  // Reads a version header at startPos as chunk readers need it. "tffp" with all 8 bytes: version := the
+  // second word, returns startPos + 8. "tffp" with fewer than 8 bytes: a damaged header, version := 0,
+  // returns -1. No "tffp" (a bare state): version := 0, returns startPos (-1 stays -1).
+  static int GetVersionHeader(const IByteChunk& chunk, int startPos, int32_t& version);
 
   bool operator==(const IByteChunk& other) const { return mBytes == other.mBytes; }
 

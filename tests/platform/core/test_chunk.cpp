@@ -72,9 +72,22 @@ TEST(ByteChunk, BigEndianFieldsAndVersionHeader)
   EXPECT_EQ(chunk.GetBigEndianFloat(&f, 4), 8);
   EXPECT_EQ(id, 0x39785367u);
   EXPECT_EQ(f, 0.5f);
-  EXPECT_EQ(IByteChunk::SkipVersionHeader(chunk, 8), 16);
-  EXPECT_EQ(IByteChunk::SkipVersionHeader(chunk, 0), 0);
-  EXPECT_EQ(IByteChunk::SkipVersionHeader(chunk, -1), -1);
+
+  // Header found, no header (a bare state starts where the header would), and a header cut short.
+  int32_t version = -5;
+  EXPECT_EQ(IByteChunk::GetVersionHeader(chunk, 8, version), 16);
+  EXPECT_EQ(version, 0x00010000);
+  EXPECT_EQ(IByteChunk::GetVersionHeader(chunk, 0, version), 0);
+  EXPECT_EQ(version, 0);
+  EXPECT_EQ(IByteChunk::GetVersionHeader(chunk, -1, version), -1);
+  for (int size : {4, 7})
+  {
+    IByteChunk cut;
+    cut.PutBytes(chunk.GetData() + 8, size);
+    version = -5;
+    EXPECT_EQ(IByteChunk::GetVersionHeader(cut, 0, version), -1) << size;
+    EXPECT_EQ(version, 0);
+  }
 }
 
 TEST(EditorSizeRecord, TwelveBytesRememberedWhileClosedAndShortRecordsRefused)
