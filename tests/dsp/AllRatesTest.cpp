@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -46,6 +47,13 @@ struct Stage
   std::function<void(double*, int)> process;
 };
 
+// Lets the analog stage's start-up silence pass (zero-frame calls count), so that what it outputs is
+// the audible path and not the input multiplied by 0.
+void PassStartupSilence(AnalogModels& a)
+{
+  for (int i = 0; i < a.SilentLimit; ++i) a.ProcessInterleaved(nullptr, 0);
+}
+
 std::vector<Stage> MakeStages(int rate, std::vector<std::shared_ptr<void>>& keep)
 {
   std::vector<Stage> stages;
@@ -57,6 +65,7 @@ std::vector<Stage> MakeStages(int rate, std::vector<std::shared_ptr<void>>& keep
   analog->SetOversampling(1);
   analog->ResetFilters();
   analog->HissOn = true;
+  PassStartupSilence(*analog);
   stages.push_back({"analog", [a = analog.get()](double* b, int n) { a->RunOversampled(b, n); }});
   keep.push_back(analog);
 
@@ -65,6 +74,7 @@ std::vector<Stage> MakeStages(int rate, std::vector<std::shared_ptr<void>>& keep
   analog4->SetRate(rate);
   analog4->SetOversampling(4);
   analog4->SetAmount(0.0);
+  PassStartupSilence(*analog4);
   stages.push_back({"analog 4x", [a = analog4.get()](double* b, int n) { a->RunOversampled(b, n); }});
   keep.push_back(analog4);
 
@@ -87,6 +97,7 @@ std::vector<Stage> MakeStages(int rate, std::vector<std::shared_ptr<void>>& keep
   unlinked->ChannelSelector = 1;
   unlinked->SetPreAnalog(true);
   unlinked->SetHiss(true);
+  PassStartupSilence(unlinked->EmbeddedAnalog);
   stages.push_back(
       {"compressor unlinked 2x", [c = unlinked.get()](double* b, int n) { c->RunOversampled(b, n, b); }});
   keep.push_back(unlinked);
@@ -130,9 +141,19 @@ TEST_P(AllRates, EveryStageGivesFiniteOutputForEveryBlockSize)
       {
         auto v = MakeInput(frames, loud);
         stage.process(v.data(), frames);
+        double peak = 0.0;
         for (std::size_t i = 0; i < v.size(); ++i)
+        {
           ASSERT_TRUE(std::isfinite(v[i])) << stage.name << " at " << rate << " Hz, block " << frames
                                            << (loud ? " loud" : " silent") << ", value " << i;
+          peak = std::max(peak, std::fabs(v[i]));
+        }
+        // Loud input must come out: finite zeros would prove nothing. (The linked compressor works
+        // hard on this input, so only "not silent" is asked.)
+        if (loud && frames >= 512)
+        {
+          EXPECT_GT(peak, 0.0) << stage.name << " at " << rate << " Hz, block " << frames;
+        }
       }
     }
   }
