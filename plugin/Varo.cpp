@@ -556,14 +556,10 @@ void Varo::ProcessChainPiece(const double* in0, const double* in1, double* out0,
     }
 
     if (Mirror(kGainCompensation) != 0.0 && makeup > 0.0 && n > 0) Scale(w, values, 1.0 / makeup);
+  }
 
-    if (mOwnRecord) mOwnRecord->GainReduction.store(Compressor->GetGain(), std::memory_order_relaxed);
-  }
-  else if (mOwnRecord)
-  {
-    // Bypassed: the compressor does not run; the record keeps showing its last gain.
-    mOwnRecord->GainReduction.store(Compressor->GetGain(), std::memory_order_relaxed);
-  }
+  // Also when bypassed: the compressor did not run, so the record keeps showing its last gain.
+  if (mOwnRecord) mOwnRecord->GainReduction.store(Compressor->GetGain(), std::memory_order_relaxed);
 
   Scale(w, values, Mirror(kMirrorOutputGain));
   for (int i = 0; i < n; ++i)
