@@ -4,6 +4,7 @@
 #include <random>
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstprocesscontext.h"
 #include "pluginterfaces/vst/vstspeaker.h"
 #include "tests/vst3/BundleFixture.h"
 
@@ -193,4 +194,53 @@ TEST(Vst3Process, EmptyBlocksAndMissingBuffersAreHarmless)
   data.outputs = &out;
   EXPECT_EQ(p.processor()->process(data), kResultOk); // no input bus: silence in
   for (double s : l) EXPECT_TRUE(std::isfinite(s));
+}
+
+TEST(Vst3Process, TheFirstBlockAfterTheTransportStopsSwitchesTheAutomaticFunctionsOff)
+{
+  // Blocks driven by hand, each with its own transport state: playing, stopped, or no context at all.
+  auto block = [](Vst3Plugin& p, const Vst::ProcessContext* context)
+  {
+    std::vector<double> l(256, 0.1), r(256, 0.1);
+    double* channels[2] = {l.data(), r.data()};
+    Vst::AudioBusBuffers in{}, out{};
+    in.numChannels = out.numChannels = 2;
+    in.channelBuffers64 = out.channelBuffers64 = channels;
+    Vst::ProcessData data{};
+    data.symbolicSampleSize = Vst::kSample64;
+    data.numSamples = 256;
+    data.numInputs = data.numOutputs = 1;
+    data.inputs = &in;
+    data.outputs = &out;
+    data.processContext = const_cast<Vst::ProcessContext*>(context);
+    ASSERT_EQ(p.processor()->process(data), kResultOk);
+  };
+  Vst::ProcessContext playing{}, stopped{};
+  playing.state = Vst::ProcessContext::kPlaying;
+  playing.sampleRate = stopped.sampleRate = 48000;
+
+  Vst3Plugin p(bundle());
+  p.prepare(48000, 2, 256, true);
+  p.queueChange(5, 0, 1.0);                                                     // "Auto Peak Reduction"
+  p.queueChange(17, 0, 1.0);                                                    // "Auto gain enable"
+  p.process(static_cast<double**>(nullptr), static_cast<double**>(nullptr), 0); // the changes alone
+  block(p, &playing);
+  EXPECT_EQ(p.controller()->getParamNormalized(5), 1.0);
+  p.handler().takeEdits();
+  block(p, &stopped);
+  EXPECT_EQ(p.controller()->getParamNormalized(5), 0.0);
+  EXPECT_EQ(p.controller()->getParamNormalized(17), 0.0);
+  // The host is not told, and playing again does not switch them back on.
+  EXPECT_TRUE(p.handler().takeEdits().empty());
+  block(p, &playing);
+  EXPECT_EQ(p.controller()->getParamNormalized(5), 0.0);
+
+  // A host that never says it plays never sets the rule off.
+  Vst3Plugin q(bundle());
+  q.prepare(48000, 2, 256, true);
+  q.queueChange(5, 0, 1.0);
+  q.process(static_cast<double**>(nullptr), static_cast<double**>(nullptr), 0);
+  const Vst::ProcessContext* contexts[] = {&stopped, nullptr, &stopped};
+  for (const Vst::ProcessContext* context : contexts) block(q, context);
+  EXPECT_EQ(q.controller()->getParamNormalized(5), 1.0);
 }
