@@ -2,6 +2,7 @@
 
 #include "platform/graphics/Text.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace iplug::igraphics
@@ -24,29 +25,43 @@ IPopupMenuControl::IPopupMenuControl(IGraphics& g, IPopupMenu& menu, const IRECT
     : IControl(g.GetBounds()), mMenu(menu), mText(14.f, kPanelText, kDefaultFontID, EAlign::Near)
 {
   mGraphics = &g;
-  float w = 120.f, h = 4.f;
+  const IRECT canvas = g.GetBounds();
+  // A menu taller than the editor (many instances or presets) continues in further columns, so that
+  // every item stays on the canvas and within reach of the pointer.
+  const float maxH = std::max(canvas.H(), kItemH + 4.f);
+  struct Place
+  {
+    int column;
+    float y, h;
+  };
+  std::vector<Place> places;
+  float w = 120.f, h = 4.f, y = 2.f;
+  int column = 0;
   for (int i = 0; i < menu.NItems(); ++i)
   {
     IRECT box;
     const auto* item = menu.GetItem(i);
     w = std::max(w, g.MeasureText(mText, item->GetText().c_str(), box) + kCheckW + 2.f * kPad);
-    h += item->GetIsSeparator() ? kSeparatorH : kItemH;
+    const float ih = item->GetIsSeparator() ? kSeparatorH : kItemH;
+    if (y + ih + 2.f > maxH && y > 2.f) ++column, y = 2.f;
+    places.push_back({column, y, ih});
+    y += ih;
+    h = std::max(h, y + 2.f);
   }
-  const IRECT canvas = g.GetBounds();
-  w = std::min(w, canvas.W());
+  const int columns = column + 1;
+  w = std::min(w, canvas.W() / static_cast<float>(columns));
+  const float totalW = w * static_cast<float>(columns);
   // Below the anchor when it fits, else above it, always on the canvas.
   float top = anchor.B;
   if (top + h > canvas.B) top = anchor.T - h;
   top = std::clamp(top, canvas.T, std::max(canvas.T, canvas.B - h));
-  const float left = std::clamp(anchor.L, canvas.L, std::max(canvas.L, canvas.R - w));
-  mTargetRECT = IRECT(left, top, left + w, top + h);
+  const float left = std::clamp(anchor.L, canvas.L, std::max(canvas.L, canvas.R - totalW));
+  mTargetRECT = IRECT(left, top, left + totalW, top + h);
   mRECT = mTargetRECT.GetPadded(0.f, 0.f, 3.f, 4.f); // room for its shadow
-  float y = top + 2.f;
-  for (int i = 0; i < menu.NItems(); ++i)
+  for (const Place& p : places)
   {
-    const float ih = menu.GetItem(i)->GetIsSeparator() ? kSeparatorH : kItemH;
-    mItemRects.emplace_back(left, y, left + w, y + ih);
-    y += ih;
+    const float x = left + w * static_cast<float>(p.column);
+    mItemRects.emplace_back(x, top + p.y, x + w, top + p.y + p.h);
   }
 }
 

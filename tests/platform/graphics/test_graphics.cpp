@@ -444,6 +444,30 @@ TEST_F(GraphicsTest, InEditorMenuIsDrawnLiterallyAndAnsweredByMouseAndKeys)
   EXPECT_EQ(p->menuResults.back(), 2);
 }
 
+TEST_F(GraphicsTest, InEditorMenuTallerThanTheEditorContinuesInColumns)
+{
+  g.SetUIProvider(std::make_unique<InEditorUIProvider>());
+  g.Resize(800, 300, 1.f);
+  Probe* p = Add(IRECT(648, 52, 780, 68));
+  IPopupMenu menu;
+  for (int i = 0; i < 30; ++i) menu.AddItem(("Instance " + std::to_string(i)).c_str());
+  const IPopupMenuControl layout(g, menu, p->GetRECT());
+  for (int i = 0; i < menu.NItems(); ++i)
+  {
+    const IRECT& r = layout.ItemRect(i);
+    EXPECT_TRUE(g.GetBounds().Contains(r)) << i;
+    EXPECT_EQ(layout.ItemAt(r.MW(), r.MH()), i);
+  }
+  EXPECT_GT(layout.ItemRect(29).L, layout.ItemRect(0).L); // a further column
+
+  g.CreatePopupMenu(*p, menu, p->GetRECT());
+  g.DrawAll();
+  g.WritePNG(VARO_TEST_OUTPUT_DIR "/in_editor_long_menu.png");
+  const IRECT& last = layout.ItemRect(29);
+  g.OnMouseDown(last.MW(), last.MH(), IMouseMod(true));
+  EXPECT_EQ(p->menuResults, std::vector<int>{29});
+}
+
 TEST_F(GraphicsTest, FreeTextEntryAndTheParameterPrompt)
 {
   g.SetUIProvider(std::make_unique<InEditorUIProvider>());
