@@ -227,6 +227,40 @@ TEST(VintageOptoCompressor, FollowerTimeConstantsFitTheRateAfterEveryRateChange)
   }
 }
 
+TEST(BlockRunners, WetDryMixBlendsTheProcessedAndTheUnprocessedSignal)
+{
+  // For the compressor and the analog stage: mix 1 is the processed block, mix 0 the input itself, and
+  // mix m the blend m x wet + (1 - m) x dry, value by value.
+  const auto input = StereoSine(2000, 150.0, 48000.0, 1.2, -0.9);
+  for (const double mix : {1.0, 0.0, 0.3})
+  {
+    auto wetComp = MakeCompressor(48000, 0.9), comp = MakeCompressor(48000, 0.9);
+    comp->SetMix(mix);
+    AnalogModels wetAnalog, analog;
+    for (AnalogModels* a : {&wetAnalog, &analog})
+    {
+      a->Variance = 0.0;
+      a->SetModel(AnalogModels::ModelValve);
+      a->SetRate(48000);
+      a->SetOversampling(1);
+      a->HissOn = false;
+      for (int i = 0; i < a->SilentLimit; ++i) a->ProcessInterleaved(nullptr, 0);
+    }
+    analog.SetMix(mix);
+
+    auto wc = input, c = input, wa = input, a = input;
+    wetComp->RunOversampled(wc.data(), 2000);
+    comp->RunOversampled(c.data(), 2000);
+    wetAnalog.RunOversampled(wa.data(), 2000);
+    analog.RunOversampled(a.data(), 2000);
+    for (std::size_t i = 0; i < input.size(); ++i)
+    {
+      ASSERT_NEAR(c[i], mix * wc[i] + (1.0 - mix) * input[i], 1e-12) << "compressor, mix " << mix;
+      ASSERT_NEAR(a[i], mix * wa[i] + (1.0 - mix) * input[i], 1e-12) << "analog, mix " << mix;
+    }
+  }
+}
+
 TEST(VintageOptoCompressor, ZeroFramesReportNoReduction)
 {
   auto comp = MakeCompressor(44100, 1.0);
