@@ -272,9 +272,7 @@ tresult IPlugVST3::ReadState(IBStream* stream)
       return kResultFalse;
   }
 
-  const int pos = RestoreSerializedState(chunk, 0);
-  if (pos < 0) return kResultFalse;
-  if (pos != end && chunk.Get(&flag, pos) < 0) flag = 0;
+  if (RestoreSerializedState(chunk, 0) < 0) return kResultFalse;
   SetHostBypass(flag != 0);
   StateRestored();
   return kResultOk;
