@@ -464,21 +464,23 @@ tresult PLUGIN_API IPlugVST3::process(Vst::ProcessData& data)
   {
     const Vst::AudioBusBuffers* inBus = data.numInputs > 0 && data.inputs ? &data.inputs[0] : nullptr;
     Vst::AudioBusBuffers& outBus = data.outputs[0];
-    int inChannels = inBus ? std::min(inBus->numChannels, 2) : 0;
+    const bool is64 = data.symbolicSampleSize == Vst::kSample64;
+    const bool inBuffers =
+        inBus && (is64 ? inBus->channelBuffers64 != nullptr : inBus->channelBuffers32 != nullptr);
+    // An input bus without buffers counts as no input: the plug-in sees silence, not a connected channel.
+    const int inChannels = inBuffers ? std::clamp(inBus->numChannels, 0, 2) : 0;
     const int outChannels = std::min(outBus.numChannels, 2);
     SetConnectedInputs(inChannels);
     outBus.silenceFlags = 0;
-    if (data.symbolicSampleSize == Vst::kSample64)
+    if (is64)
     {
-      Vst::Sample64** in = inBus ? inBus->channelBuffers64 : nullptr;
-      if (!in) inChannels = 0;
+      Vst::Sample64** in = inBuffers ? inBus->channelBuffers64 : nullptr;
       if (outBus.channelBuffers64)
         ProcessSamples<double>(data, in, outBus.channelBuffers64, inChannels, outChannels);
     }
     else
     {
-      Vst::Sample32** in = inBus ? inBus->channelBuffers32 : nullptr;
-      if (!in) inChannels = 0;
+      Vst::Sample32** in = inBuffers ? inBus->channelBuffers32 : nullptr;
       if (outBus.channelBuffers32)
         ProcessSamples<float>(data, in, outBus.channelBuffers32, inChannels, outChannels);
     }
