@@ -87,8 +87,8 @@ void AnalogModels::SetModel(int model)
 
 void AnalogModels::UpdateCoefficients()
 {
-  const double fs = EffectiveRate();
-  const int32_t n = static_cast<int32_t>(fs);
+  // The effective rate in whole hertz for the valve stages.
+  const int32_t n = InternalRate(SampleRate, Oversampling);
   DesignDcBlock();
   const TubeCurveTable& table = *TubeCurveTables[0];
   for (TubeStage& s : Tube)

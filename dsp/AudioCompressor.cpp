@@ -25,7 +25,7 @@ double AudioCompressor::GetGain()
 void AudioCompressor::SetRate(int rate)
 {
   SampleRate = rate;
-  EmbeddedAnalog.SetRate(rate * Oversampling);
+  EmbeddedAnalog.SetRate(InternalRate(rate, Oversampling));
 }
 
 void AudioCompressor::SetParam0(double value)
@@ -95,7 +95,7 @@ void AudioCompressor::SetOversampling(int factor)
   Oversampling = std::clamp(factor, 1, kMaxFrames);
   DesignAntiAliasFilters();
   Refresh();
-  EmbeddedAnalog.SetRate(Oversampling * SampleRate);
+  EmbeddedAnalog.SetRate(InternalRate(SampleRate, Oversampling));
   EmbeddedAnalog.SetOversampling(1);
 }
 

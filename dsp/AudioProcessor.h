@@ -3,8 +3,18 @@
 #include "dsp/RelaxedAtomic.h"
 #include "platform/dspfilters/Filters.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
+
+// rate x factor in whole hertz. A nonsense rate or factor from a host or caller must not overflow into a
+// rate of the wrong sign, so the product is held within the int32 range.
+inline int32_t InternalRate(int64_t rate, int64_t factor) noexcept
+{
+  return static_cast<int32_t>(std::clamp<int64_t>(rate * factor, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
 
 // Base of a stereo processing stage that can run at an internal multiple of its rate with a wet/dry
 // mix. Audio is interleaved stereo (left at 2i, right at 2i + 1), processed in place.

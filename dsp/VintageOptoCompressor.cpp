@@ -49,7 +49,7 @@ void VintageOptoCompressor::UpdateParam(int index)
 void VintageOptoCompressor::SetRate(int rate)
 {
   SampleRate = rate;
-  EmbeddedAnalog.SetRate(rate * Oversampling);
+  EmbeddedAnalog.SetRate(InternalRate(rate, Oversampling));
   AudioCompressor::ResetFilters();
   const double r = rate;
   for (int j = 0; j < 2; ++j)
@@ -57,7 +57,7 @@ void VintageOptoCompressor::SetRate(int rate)
     PeakFilter[j].Setup(kPeakHz / r, kPeakGainDb, kPeakQ);
     LowPassFilter[j].Setup(kLowPassHz / r, kLowPassQ);
   }
-  const int32_t followerRate = rate * Oversampling;
+  const int32_t followerRate = InternalRate(rate, Oversampling);
   for (int j = 0; j < 2; ++j)
   {
     FastEnvelope[j].SampleRate = followerRate;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -177,6 +178,22 @@ TEST(OddRates, NonsenseRatesNeitherCrashNorGiveNonFiniteOutput)
       }
     }
   }
+}
+
+TEST(OddRates, HugeRateTimesFactorSaturatesInsteadOfWrapping)
+{
+  // 768000 x 32768 does not fit an int32: wrapped, it would give the followers and the embedded stage a
+  // rate of the wrong sign.
+  auto c = std::make_unique<VintageOptoCompressor>();
+  c->SetOversampling(32768);
+  c->SetRate(768000);
+  c->SetParam3(0.5);
+  EXPECT_EQ(c->FastEnvelope[0].SampleRate, std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(c->EmbeddedAnalog.SampleRate, std::numeric_limits<int32_t>::max());
+  c->SetPreAnalog(true);
+  auto v = MakeInput(2, true);
+  c->RunOversampled(v.data(), 2, v.data());
+  for (double x : v) EXPECT_TRUE(std::isfinite(x));
 }
 
 TEST(OddRates, FollowersStayBoundedAtANegativeRate)
