@@ -8,6 +8,7 @@
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -205,14 +206,27 @@ VARO_EXPORT IPluginFactory* PLUGIN_API GetPluginFactory()
   return &factory;
 }
 
+namespace
+{
+// Hosts may enter the module more than once (a scanner and the host itself); it is left for good only by
+// the last ModuleExit.
+std::mutex gModuleMutex;
+int gModuleEntries = 0;
+} // namespace
+
 VARO_EXPORT bool ModuleEntry(void*)
 {
+  std::lock_guard<std::mutex> guard(gModuleMutex);
+  ++gModuleEntries;
   return true;
 }
 
 VARO_EXPORT bool ModuleExit()
 {
+  std::lock_guard<std::mutex> guard(gModuleMutex);
+  const bool balanced = gModuleEntries > 0;
+  gModuleEntries = std::max(0, gModuleEntries - 1);
   // No idle tick may run into a module the host is about to unload.
-  iplug::Timer::StopThread();
-  return true;
+  if (gModuleEntries == 0) iplug::Timer::StopThread();
+  return balanced;
 }

@@ -18,6 +18,8 @@
 using namespace Steinberg;
 
 extern "C" IPluginFactory* PLUGIN_API GetPluginFactory();
+extern "C" bool ModuleEntry(void*);
+extern "C" bool ModuleExit();
 
 namespace
 {
@@ -207,4 +209,18 @@ TEST(Vst3Format, TheHostsTrackNameReachesThePlugIn)
   EXPECT_NE(listener->setChannelContextInfos(nullptr), kResultOk);
   listener->release();
   static_cast<Vst::IComponent*>(plug)->release();
+}
+
+TEST(Vst3Format, OnlyTheLastModuleExitStopsTheIdleTimer)
+{
+  ASSERT_TRUE(ModuleEntry(nullptr));
+  ASSERT_TRUE(ModuleEntry(nullptr));
+  Varo* plug = makeStandIn();
+  ASSERT_NE(plug, nullptr);
+  EXPECT_TRUE(ModuleExit());
+  EXPECT_TRUE(iplug::Timer::ThreadRunning()) << "an instance lives on after the first of two exits";
+  static_cast<Vst::IComponent*>(plug)->release();
+  EXPECT_TRUE(ModuleExit());
+  EXPECT_FALSE(iplug::Timer::ThreadRunning());
+  EXPECT_FALSE(ModuleExit()) << "an exit without an entry";
 }
