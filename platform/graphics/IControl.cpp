@@ -110,8 +110,9 @@ void IControl::SetDirty(bool triggerAction, int valIdx)
 {
   mDirty = true;
   if (!triggerAction) return;
-  const int first = valIdx == kNoValIdx ? 0 : valIdx;
-  const int last = valIdx == kNoValIdx ? NVals() - 1 : std::min(valIdx, NVals() - 1);
+  // Any negative index means every value; one past the values means none.
+  const int first = valIdx < 0 ? 0 : valIdx;
+  const int last = valIdx < 0 ? NVals() - 1 : std::min(valIdx, NVals() - 1);
   for (int v = first; v <= last; ++v)
   {
     double& value = mVals[static_cast<size_t>(v)];

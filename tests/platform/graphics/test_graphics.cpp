@@ -328,6 +328,37 @@ TEST_F(GraphicsTest, DragsFollowTheCapturedControlAndEditsAreOneGesture)
   EXPECT_EQ(dlg.gestures, (std::vector<std::string>{"begin 0", "end 0"}));
 }
 
+TEST_F(GraphicsTest, DirtyWithActionClampsReportsUpdatesPeersAndRunsTheAction)
+{
+  Probe* p = Add(IRECT(0, 0, 50, 50), FakeDelegate::kWet);
+  Probe* peer = Add(IRECT(60, 0, 110, 50), FakeDelegate::kWet);
+  int actions = 0;
+  p->SetActionFunction([&](IControl*) { ++actions; });
+  struct Case
+  {
+    double value;
+    int valIdx;
+    size_t edits; // reports so far
+    double reported;
+  } cases[] = {
+      {1.7, kNoValIdx, 1, 1.0}, // clamped into 0..1
+      {-0.5, 0, 2, 0.0},
+      {0.3, -7, 3, 0.3}, // any negative index: every value
+      {0.4, 5, 3, 0.3},  // past the values: none reported, the action still runs
+  };
+  for (const auto& c : cases)
+  {
+    p->SetValue(c.value);
+    p->SetDirty(true, c.valIdx);
+    ASSERT_EQ(dlg.edits.size(), c.edits) << c.value;
+    EXPECT_DOUBLE_EQ(dlg.edits.back().value, c.reported);
+    EXPECT_DOUBLE_EQ(peer->GetValue(), c.reported);
+  }
+  EXPECT_EQ(actions, 4);
+  p->SetDirty(false);
+  EXPECT_EQ(actions, 4);
+}
+
 TEST_F(GraphicsTest, RightPressOverABoundControlOpensTheParameterMenuInstead)
 {
   Probe* bound = Add(IRECT(0, 0, 50, 50), FakeDelegate::kMode);
