@@ -16,7 +16,7 @@ struct EmbeddedFile
   std::size_t size;
 };
 
-// Every embedded file, sorted by name.
+// Every embedded file, in no particular order.
 std::span<const EmbeddedFile> All();
 
 // The file whose name (without folder) equals fileName, ignoring case as resource lookups on other
