@@ -65,6 +65,15 @@ std::string FindProgram(const char* name)
   }
   return {};
 }
+
+// A saved preset always carries its extension, however the name was typed.
+std::string WithExtension(std::string path, const std::string& ext)
+{
+  if (!path.empty() && !ext.empty() &&
+      (path.size() <= ext.size() + 1 || path.substr(path.size() - ext.size() - 1) != "." + ext))
+    path += "." + ext;
+  return path;
+}
 } // namespace
 
 void InEditorUIProvider::PromptForFile(IGraphics& g, EFileAction action, const std::string& ext,
@@ -115,14 +124,15 @@ void InEditorUIProvider::PromptForFile(IGraphics& g, EFileAction action, const s
   // No dialog program: the path is typed into a field over the editor.
   const IRECT canvas = g.GetBounds();
   const IRECT field = canvas.GetCentredInside(std::min(480.f, canvas.W() - 16.f), 26.f);
-  auto entry = std::make_unique<ITextEntryControl>(IText(14.f), field, start + fileName,
-                                                   [&g](const char* result)
-                                                   {
-                                                     std::unique_ptr<IControl> closing =
-                                                         std::move(g.mTextEntryControl);
-                                                     g.SetAllControlsDirty();
-                                                     g.SetFileDialogResult(result ? result : "");
-                                                   });
+  const std::string saveExt = action == EFileAction::Save ? ext : std::string();
+  auto entry = std::make_unique<ITextEntryControl>(
+      IText(14.f), field, start + fileName,
+      [&g, saveExt](const char* result)
+      {
+        std::unique_ptr<IControl> closing = std::move(g.mTextEntryControl);
+        g.SetAllControlsDirty();
+        g.SetFileDialogResult(WithExtension(result ? result : "", saveExt));
+      });
   entry->mGraphics = &g;
   g.mTextEntryControl = std::move(entry);
 }
@@ -150,11 +160,7 @@ void InEditorUIProvider::OnFrame(IGraphics& g)
   std::string path = mDialogOutput;
   while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
   if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) path.clear();
-  if (!path.empty() && !mSaveExt.empty() &&
-      (path.size() <= mSaveExt.size() + 1 ||
-       path.substr(path.size() - mSaveExt.size() - 1) != "." + mSaveExt))
-    path += "." + mSaveExt; // a saved preset always carries its extension
-  g.SetFileDialogResult(path);
+  g.SetFileDialogResult(WithExtension(path, mSaveExt));
 }
 
 void InEditorUIProvider::KillDialog()

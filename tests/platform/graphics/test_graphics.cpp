@@ -651,15 +651,26 @@ TEST_F(GraphicsTest, WithoutADialogProgramTheFileIsTypedIntoTheEditor)
   IKeyPress end;
   end.VK = kVK_END;
   g.OnKeyDown(0, 0, end); // keep the seeded folder
-  for (const char* s : {"M", "y", ".", "f", "x", "p"})
+  auto type = [&](const std::string& text)
   {
-    IKeyPress k;
-    k.utf8 = s;
-    g.OnKeyDown(0, 0, k);
-  }
+    for (char ch : text)
+    {
+      IKeyPress k;
+      k.utf8 = std::string(1, ch);
+      g.OnKeyDown(0, 0, k);
+    }
+  };
+  type("My.fxp");
   g.DrawAll();
   IKeyPress enter;
   enter.VK = kVK_RETURN;
   g.OnKeyDown(0, 0, enter);
-  EXPECT_EQ(chosen, std::vector<std::string>{"/tmp/presets/My.fxp"});
+  // A name typed without the extension gets it.
+  g.PromptForFile(
+      EFileAction::Save, "fxp", [&](const std::string& f, const std::string&) { chosen.push_back(f); }, "",
+      "/tmp/presets/");
+  g.OnKeyDown(0, 0, end);
+  type("Bass");
+  g.OnKeyDown(0, 0, enter);
+  EXPECT_EQ(chosen, (std::vector<std::string>{"/tmp/presets/My.fxp", "/tmp/presets/Bass.fxp"}));
 }
