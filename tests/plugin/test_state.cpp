@@ -103,6 +103,12 @@ TEST_F(VaroTest, TextCutByNulInsideTheLengthIsParsedUpToTheNul)
 TEST_F(VaroTest, DamagedStateChangesNothingAndFails)
 {
   const std::string good = ParamsJson(R"({"name":"Gain","value":0.9})");
+  // Long enough to be mistaken for 18 plain values when its length field overshoots.
+  std::string elements;
+  for (const ParamSpec& p : kParamSpecs)
+    elements += (elements.empty() ? "" : ",") + std::string(R"({"name":")") + p.name + R"(","value":0.5})";
+  const std::string full = ParamsJson(elements);
+  const std::string fullWithMark = "\xEF\xBB\xBF" + full;
   const struct
   {
     const char* what;
@@ -117,6 +123,9 @@ TEST_F(VaroTest, DamagedStateChangesNothingAndFails)
          return c;
        }()},
       {"length past the end", BlockOf(good, static_cast<int32_t>(good.size()) + 1)},
+      {"long block, length past the end", BlockOf(full, static_cast<int32_t>(full.size()) + 1)},
+      {"long block with byte-order mark, length past the end",
+       BlockOf(fullWithMark, static_cast<int32_t>(fullWithMark.size()) + 1)},
       {"not json", BlockOf("this is no json")},
       {"trailing garbage", BlockOf(good + "x")},
       {"{}", BlockOf("{}")},
