@@ -6,6 +6,7 @@
 #include "controls/ZVEditBoxControl.h"
 #include "controls/ZVUMeter.h"
 #include "platform/graphics/IUIProvider.h"
+#include "tests/controls/DemoScene.h"
 #include "tests/platform/graphics/FakeDelegate.h"
 
 #include <gtest/gtest.h>
@@ -54,20 +55,5 @@ struct ControlsTest : ::testing::Test
 };
 
 // The styles the editor gives its captions and meters.
-inline iplug::igraphics::IText CaptionText()
-{
-  using namespace iplug::igraphics;
-  return IText(18.f, IColor(255, 240, 240, 240), "Text", EAlign::Center, EVAlign::Middle);
-}
-
-inline iplug::igraphics::IVStyle PlainStyle(const iplug::igraphics::IText& valueText)
-{
-  using namespace iplug::igraphics;
-  return DEFAULT_STYLE.WithDrawFrame(false)
-      .WithDrawShadows(false)
-      .WithColor(kBG, COLOR_TRANSPARENT)
-      .WithColor(kFG, COLOR_TRANSPARENT)
-      .WithColor(kPR, COLOR_TRANSPARENT)
-      .WithColor(kHL, COLOR_TRANSPARENT)
-      .WithValueText(valueText);
-}
+using demo::CaptionText;
+using demo::PlainStyle;
