@@ -38,7 +38,15 @@ inline void CopyToString128(const std::string& text, Steinberg::Vst::String128 o
       len = 2;
     }
     i += len;
-    if (code > 0xFFFF) code = '?'; // outside what one UTF-16 unit holds; no such text is ours
+    if (code > 0xFFFF)
+    {
+      // A surrogate pair, or nothing when only one unit is left: never half a character.
+      if (o + 2 > 127) break;
+      code -= 0x10000;
+      out[o++] = static_cast<Steinberg::char16>(0xD800 + (code >> 10));
+      out[o++] = static_cast<Steinberg::char16>(0xDC00 + (code & 0x3FF));
+      continue;
+    }
     out[o++] = static_cast<Steinberg::char16>(code);
   }
   out[o] = 0;
@@ -49,8 +57,20 @@ inline std::string FromString16(const Steinberg::Vst::TChar* text, std::size_t m
   std::string out;
   for (std::size_t i = 0; text && i < max && text[i]; ++i)
   {
-    const auto c = static_cast<std::uint32_t>(text[i]);
-    if (c < 0x80)
+    auto c = static_cast<std::uint32_t>(text[i]);
+    const bool pair =
+        c >= 0xD800 && c < 0xDC00 && i + 1 < max && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000;
+    if (pair)
+    {
+      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<std::uint32_t>(text[++i]) - 0xDC00);
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    else if (c >= 0xD800 && c < 0xE000)
+      out += "\xEF\xBF\xBD"; // a lone surrogate: the replacement character, so the text stays valid UTF-8
+    else if (c < 0x80)
       out += static_cast<char>(c);
     else if (c < 0x800)
     {
