@@ -30,9 +30,6 @@ template <std::size_t Sections, std::size_t Channels> class Cascade
 public:
   static_assert(Sections > 0 && Channels > 0);
 
-  static constexpr std::size_t kSections = Sections;
-  static constexpr std::size_t kChannels = Channels;
-
   // Identity coefficients and cleared history: the cascade passes its input unchanged (apart from
   // the denormal guard) and starts afresh.
   void SetPassThrough() noexcept
@@ -76,8 +73,6 @@ public:
 
   // One value of one channel through the cascade; for per-sample loops such as a detector.
   double Tick(double x, std::size_t channel = 0) noexcept { return RunSections(x, History[channel]); }
-
-  const BiquadCoefficients& Section(std::size_t index) const noexcept { return Coefficients[index]; }
 
 protected:
   struct SectionHistory
