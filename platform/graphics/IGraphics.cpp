@@ -313,7 +313,16 @@ void IGraphics::ClearPendingFor(const IControl* control)
 {
   if (mCapture == control) ReleaseCapture();
   if (mMouseOver == control) mMouseOver = nullptr;
-  if (mMenuCaller == control) mMenuCaller = nullptr;
+  if (mMenuCaller == control)
+  {
+    // The menu may belong to the control: it goes unanswered, and nothing refers to it any longer.
+    mMenuCaller = nullptr;
+    mMenu = nullptr;
+    mMenuValIdx = kNoValIdx;
+    if (mPopupControl) SetAllControlsDirty();
+    mPopupControl.reset();
+    if (mGestureWaitsForMenu && !mCapture) EndGesture();
+  }
   if (mTextEntryCaller == control) mTextEntryCaller = nullptr;
   if (mBubble) mBubble->HideFor(control);
 }

@@ -499,6 +499,25 @@ TEST_F(GraphicsTest, InEditorMenuTallerThanTheEditorContinuesInColumns)
   EXPECT_EQ(p->menuResults, std::vector<int>{29});
 }
 
+TEST_F(GraphicsTest, RemovingAControlClosesItsOpenMenu)
+{
+  g.SetUIProvider(std::make_unique<InEditorUIProvider>());
+  Probe* p = Add(IRECT(10, 10, 60, 30), FakeDelegate::kMode);
+  auto* menu = new IPopupMenu; // owned by the control, as a control's own menu is
+  menu->AddItem("One");
+  g.OnMouseDown(20, 20, IMouseMod(true));
+  g.CreatePopupMenu(*p, *menu, p->GetRECT(), 0);
+  g.OnMouseUp(20, 20, IMouseMod(true));
+  EXPECT_EQ(dlg.gestures, std::vector<std::string>{"begin 1"}); // the edit waits for the menu
+  g.RemoveControl(p);
+  delete menu;
+  EXPECT_EQ(g.GetActiveMenu(), nullptr);
+  EXPECT_EQ(dlg.gestures, (std::vector<std::string>{"begin 1", "end 1"}));
+  g.DrawAll();
+  g.OnMouseDown(20, 40, IMouseMod(true)); // where the menu was: nothing answers
+  g.SetPopupMenuResult(0);
+}
+
 TEST_F(GraphicsTest, FreeTextEntryAndTheParameterPrompt)
 {
   g.SetUIProvider(std::make_unique<InEditorUIProvider>());
