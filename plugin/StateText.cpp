@@ -13,7 +13,7 @@ std::string WriteStateText(const std::array<double, kNumParams>& normalised, con
 {
   json params = json::array();
   for (int i = 0; i < kNumParams; ++i)
-    params.push_back({{"name", kParamSpecs[i].name}, {"value", normalised[i]}});
+    params.push_back({{"name", kParamTable[i].name}, {"value", normalised[i]}});
 
   json state;
   state["params"] = std::move(params);
@@ -92,7 +92,7 @@ std::optional<ParsedState> ParseStateText(std::string_view text)
       const auto& nameText = name->get_ref<const std::string&>();
       for (int i = 0; i < kNumParams; ++i)
       {
-        if (nameText != kParamSpecs[i].name) continue;
+        if (nameText != kParamTable[i].name) continue;
         const auto value = element.find("value");
         if (value == element.end() || !value->is_number()) return std::nullopt;
         parsed.values.emplace_back(i, value->get<double>());

@@ -127,7 +127,7 @@ Varo::Varo(const iplug::InstanceInfo& info) : VaroFormatBase(info, PluginIdentit
 
   for (int i = 0; i < kNumParams; ++i)
   {
-    const ParamSpec& p = kParamSpecs[i];
+    const ParamInfo& p = kParamTable[i];
     IParam* param = GetParam(i);
     switch (p.kind)
     {

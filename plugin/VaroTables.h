@@ -66,7 +66,7 @@ enum class ParamKind
   Percentage
 };
 
-struct ParamSpec
+struct ParamInfo
 {
   const char* name;
   ParamKind kind;
@@ -82,7 +82,7 @@ struct ParamSpec
 inline constexpr int kNumPresets = 11;
 inline constexpr int kFlagMeta = 16; // passed for three parameters, as the table gives it
 
-inline constexpr std::array<ParamSpec, kNumParams> kParamSpecs{{
+inline constexpr std::array<ParamInfo, kNumParams> kParamTable{{
     {"Gain", ParamKind::Percentage, 21, 0, 100, 1, "%", 0, {}},
     {"Auto makeup gain", ParamKind::Bool, 1, 0, 1, 1, "", 0, {}},
     {"Gain compensation", ParamKind::Bool, 1, 0, 1, 1, "", 0, {}},

@@ -49,7 +49,7 @@ TEST_F(VaroTest, RestorePresetMessage)
   RestoreViaMessage(*host, 0); // the constructor's defaults, through JSON
   EXPECT_EQ(host->Plug().GetCurrentPresetIdx(), 0);
   for (int i = 0; i < kNumParams; ++i)
-    EXPECT_EQ(host->Plug().GetParam(i)->Value(), kParamSpecs[i].defaultValue) << i;
+    EXPECT_EQ(host->Plug().GetParam(i)->Value(), kParamTable[i].defaultValue) << i;
   EXPECT_TRUE(host->Plug().HandleEditorMessage(MsgTextEntered, 0, 8, "text"));
   EXPECT_TRUE(host->Plug().HandleEditorMessage(12345, 0, 0, nullptr));
 }

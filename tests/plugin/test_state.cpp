@@ -105,7 +105,7 @@ TEST_F(VaroTest, DamagedStateChangesNothingAndFails)
   const std::string good = ParamsJson(R"({"name":"Gain","value":0.9})");
   // Long enough to be mistaken for 18 plain values when its length field overshoots.
   std::string elements;
-  for (const ParamSpec& p : kParamSpecs)
+  for (const ParamInfo& p : kParamTable)
     elements += (elements.empty() ? "" : ",") + std::string(R"({"name":")") + p.name + R"(","value":0.5})";
   const std::string full = ParamsJson(elements);
   const std::string fullWithMark = "\xEF\xBB\xBF" + full;
