@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/vst3/Vst3Strings.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 #include "pluginterfaces/vst/vstspeaker.h"
-#include "platform/vst3/Vst3Strings.h"
 
 using namespace Steinberg;
 namespace fs = std::filesystem;
@@ -94,6 +94,20 @@ Vst3Module::~Vst3Module()
 
 Vst3Plugin::Vst3Plugin(Vst3Module& module, const std::string& hostName) : mHost(hostName)
 {
+  try
+  {
+    open(module);
+  }
+  catch (...)
+  {
+    // A half-made plug-in is released here: the destructor does not run for it.
+    close();
+    throw;
+  }
+}
+
+void Vst3Plugin::open(Vst3Module& module)
+{
   IPluginFactory* factory = module.factory();
   FUnknownPtr<IPluginFactory3> factory3(factory);
   if (factory3) factory3->setHostContext(&mHost);
@@ -142,18 +156,26 @@ Vst3Plugin::Vst3Plugin(Vst3Module& module, const std::string& hostName) : mHost(
 
 Vst3Plugin::~Vst3Plugin()
 {
+  close();
+}
+
+void Vst3Plugin::close()
+{
   stop();
   if (mController)
   {
     mController->setComponentHandler(nullptr);
     if (mSeparateController) mController->terminate();
     mController->release();
+    mController = nullptr;
   }
   if (mProcessor) mProcessor->release();
+  mProcessor = nullptr;
   if (mComponent)
   {
     mComponent->terminate();
     mComponent->release();
+    mComponent = nullptr;
   }
 }
 

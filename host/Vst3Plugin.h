@@ -100,6 +100,8 @@ public:
   ComponentHandler& handler() { return mHandler; }
 
 private:
+  void open(Vst3Module& module);
+  void close();
   void processAny(void** in, void** out, int frames, bool is64);
   void readParameters();
 
