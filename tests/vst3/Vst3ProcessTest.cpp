@@ -92,6 +92,16 @@ TEST(Vst3Process, TheHostIsToldOfEveryLatencyChangeOnce)
   }
 }
 
+TEST(Vst3Process, TheTailIsEndlessOnlyForLogicAsTheHostNamesItself)
+{
+  for (const auto& [host, tail] : {std::pair{"Logic Pro 11", 0xffffffu}, {"REAPER", 0u}, {"", 0u}})
+  {
+    Vst3Plugin p(bundle(), host);
+    p.prepare(48000, 2, 512, true);
+    EXPECT_EQ(p.processor()->getTailSamples(), tail) << host;
+  }
+}
+
 TEST(Vst3Process, AutomationTakesEachQueuesLastPointBeforeTheBlock)
 {
   // Two instances, the same input: the second gets "Output" at 0 dB and then -60 dB within its first block;
