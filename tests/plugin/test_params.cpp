@@ -160,6 +160,13 @@ TEST_F(VaroTest, LinkIoFollowsTheEditorOnly)
   EXPECT_EQ(v.GetGrPeakDb(), 0.0);
   EXPECT_NEAR(plug.GetParam(kOutput)->Value(), 3.0, 1e-9);
 
+  // The host's initialisation ("Reset") does the same.
+  SeparatePeakFromNow(*host);
+  plug.OnParamReset(ChangeSource::Reset);
+  EXPECT_EQ(v.GetGrPeakDb(), 0.0);
+  EXPECT_NEAR(plug.GetParam(kOutput)->Value(), 3.0, 1e-9);
+  EXPECT_NEAR(plug.GetParam(kInput)->Value(), 6.0, 1e-9);
+
   // "Link IO" off: an editor edit moves only its own parameter.
   host->EditFromUI(kLinkIO, 0.0);
   host->EditFromUI(kInput, Normalised(*host, kInput, -20.0));
