@@ -28,7 +28,10 @@ TEST(Vst3Creation, AFailedConstructionGivesTheHostNoObjectAndReleasesTheLock)
   iplug::UILock().unlock();
 
   standin::failConstruction = false;
+  // The construction itself runs under the creation lock, so that two are never built at once.
+  standin::probeCreationLock = true;
   ASSERT_EQ(factory->createInstance(info.cid, Vst::IComponent::iid, &obj), kResultOk);
+  EXPECT_FALSE(standin::creationLockWasFree.load());
   ASSERT_NE(obj, nullptr);
   EXPECT_EQ(standin::alive.load(), 1);
   static_cast<Vst::IComponent*>(obj)->release();

@@ -2,10 +2,12 @@
 // A stand-in for the plug-in class, seen only by the factory glue compiled into the VST3 tests: its
 // constructor can be told to fail, so that the test sees what the host would get.
 
+#include "platform/core/Locks.h"
 #include "platform/vst3/IPlugVST3.h"
 
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 
 namespace standin
 {
@@ -14,6 +16,9 @@ inline std::atomic<bool> failConstruction{false};
 inline std::atomic<int> alive{0};
 // Set by the test: the next block sets this latency on the audio thread (-1: none).
 inline std::atomic<int> latencyInNextBlock{-1};
+// Set by the test: the next construction looks, from another thread, whether the creation lock is free.
+inline std::atomic<bool> probeCreationLock{false};
+inline std::atomic<bool> creationLockWasFree{true};
 } // namespace standin
 
 inline const iplug::Config& PluginIdentity()
@@ -36,6 +41,17 @@ class Varo final : public iplug::IPlugVST3
 public:
   explicit Varo(const iplug::InstanceInfo& info) : iplug::IPlugVST3(info, PluginIdentity())
   {
+    if (standin::probeCreationLock.exchange(false))
+    {
+      std::thread probe(
+          []
+          {
+            const bool free = iplug::CreationLock().try_lock();
+            if (free) iplug::CreationLock().unlock();
+            standin::creationLockWasFree = free;
+          });
+      probe.join();
+    }
     if (standin::failConstruction) throw std::runtime_error("construction failed");
     GetParam(0)->InitBool("Switch", false);
     ++standin::alive;
