@@ -32,7 +32,7 @@ public:
   // Drive of the embedded stage, x in units of 18 dB; returns its linear drive.
   virtual double SetDrive(double x);
   virtual void SetHiss(bool on);
-  // factor <= 0 is taken as 1.
+  // factor <= 0 is taken as 1, and one above kMaxFrames as kMaxFrames (a frame must fit the buffers).
   virtual void SetOversampling(int factor);
   virtual void SetOptionFlag(bool on);
   // Restarts the anti-alias filters and designs them again, also those of the embedded stage.

@@ -28,7 +28,8 @@ public:
   AudioProcessor(const AudioProcessor&) = delete;
   AudioProcessor& operator=(const AudioProcessor&) = delete;
 
-  // factor <= 0 is taken as 1. Designs the anti-alias filters, then UpdateCoefficients.
+  // factor <= 0 is taken as 1, and one above kMaxFrames as kMaxFrames (a frame must fit the buffers).
+  // Designs the anti-alias filters, then UpdateCoefficients.
   virtual void SetOversampling(int factor);
   virtual void SetMix(double mix);
   // Restarts the anti-alias filters from silence and designs them again.
