@@ -604,6 +604,11 @@ void IGraphics::OnMouseDrag(float x, float y, float dX, float dY, const IMouseMo
 
 void IGraphics::OnMouseDblClick(float x, float y, const IMouseMod& mod)
 {
+  // The first press of a double click may have opened the control's menu; the second one over
+  // the control (not over the menu) closes that menu and is the control's double click.
+  if (mPopupControl && !mMsgBoxControl && !mTextEntryControl && mMenuCaller &&
+      !mPopupControl->GetTargetRECT().Contains(x, y) && GetControlAt(x, y) == mMenuCaller)
+    SetPopupMenuResult(-1);
   if (Modal(mMsgBoxControl, mPopupControl, mTextEntryControl) || ModalIsOpen())
   {
     OnMouseDown(x, y, mod);

@@ -77,6 +77,33 @@ TEST_F(ControlsTest, InstanceListOffersItsItemsAndTakesTheChoice)
   EXPECT_TRUE(dlg.edits.empty());
 }
 
+TEST_F(ControlsTest, InstanceListDoubleClickInTheEditorsOwnMenusTypesAName)
+{
+  g.SetUIProvider(std::make_unique<InEditorUIProvider>());
+  auto* list = Attach(new ZVDisplayControl(IRECT(648, 52, 780, 68), -1, ListText(), true), 102);
+  list->AddItem("Bus 2");
+  // The first press opens the item menu; the second press of the double click closes it and opens
+  // the text entry instead.
+  Press(700, 60, IMouseMod(true));
+  ASSERT_NE(g.GetActiveMenu(), nullptr);
+  g.OnMouseDblClick(700, 60, IMouseMod(true));
+  g.OnMouseUp(700, 60, IMouseMod(true));
+  EXPECT_EQ(g.GetActiveMenu(), nullptr);
+  ASSERT_TRUE(g.IsControlBeingEdited(list));
+  for (char ch : std::string("Vocal bus"))
+  {
+    IKeyPress k;
+    k.utf8 = std::string(1, ch);
+    g.OnKeyDown(0, 0, k);
+  }
+  IKeyPress enter;
+  enter.VK = kVK_RETURN;
+  g.OnKeyDown(0, 0, enter);
+  EXPECT_STREQ(list->GetStr(), "Vocal bus");
+  ASSERT_EQ(dlg.messages.size(), 1u);
+  EXPECT_EQ(dlg.messages[0].text, "Vocal bus");
+}
+
 TEST_F(ControlsTest, EmptyEditBoxDrawsOnlyItsBackground)
 {
   Attach(new Backdrop(g.GetBounds(), COLOR_WHITE));
