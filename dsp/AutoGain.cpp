@@ -31,17 +31,25 @@ void AutoGainBase::ProcessGain(const double* const* channels, int frames) noexce
 void AutoGainBase::ResetState()
 {
   std::lock_guard<std::mutex> lock(ResetLock);
+  ResetStateWithoutLock();
+}
+
+void AutoGainBase::ResetStateWithoutLock() noexcept
+{
   SuggestedGain = 1.0;
   ReferenceDb = -100.0;
   ResetBallistics();
 }
 
-void AutoGainBase::SetTimeConstants(int rate)
+void AutoGainBase::SetTimeConstants(int rate, bool takeLock)
 {
   SampleRate = rate;
   // No gain smoother is kept: nothing in this system applies or reads a smoothed gain.
   SetRate(rate);
-  ResetState();
+  if (takeLock)
+    ResetState();
+  else
+    ResetStateWithoutLock();
 }
 
 double AutoGainVU::MeasureLevel(const double* const* channels, int frames)

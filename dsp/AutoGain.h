@@ -28,7 +28,11 @@ public:
   void ProcessGain(const double* const* channels, int frames) noexcept;
   // Forgets the loudest level and the suggested gain and clears the measurement.
   void ResetState();
-  void SetTimeConstants(int rate);
+  // The same without ResetLock, for the audio thread, which must not block: every field it writes is a
+  // relaxed atomic, and the lock only orders resets among themselves.
+  void ResetStateWithoutLock() noexcept;
+  // Derives the coefficients for rate, then resets (without the lock when takeLock is false).
+  void SetTimeConstants(int rate, bool takeLock = true);
 
   RelaxedAtomic<double> TargetDb{0.0};
   RelaxedAtomic<double> LevelDb{-std::numeric_limits<double>::infinity()};

@@ -64,27 +64,6 @@ constexpr int kFactorCodeForRatio[9] = {0, 0, iplug::k2x, 0, iplug::k4x, 0, 0, 0
 constexpr int kLatencyForRatio[9] = {0, 0, 4, 0, 5, 0, 0, 0, 5};
 constexpr int kLogicTailSize = 0xffffff;
 
-// The same work as AutoGainBase::ResetState without its mutex: every field it touches is a relaxed
-// atomic, and the mutex only orders resets among themselves, so the audio thread can do it lock-free.
-void ResetFollowerLockFree(AutoGainVU& follower)
-{
-  follower.SuggestedGain = 1.0;
-  follower.ReferenceDb = -100.0;
-  follower.ResetBallistics();
-}
-
-void RetimeFollower(AutoGainVU& follower, int rate, bool onAudioThread)
-{
-  if (!onAudioThread)
-  {
-    follower.SetTimeConstants(rate);
-    return;
-  }
-  follower.SampleRate = rate;
-  follower.SetRate(rate);
-  ResetFollowerLockFree(follower);
-}
-
 void Scale(double* values, int count, double factor)
 {
   for (int i = 0; i < count; ++i) values[i] *= factor;
@@ -329,7 +308,7 @@ void Varo::ResetInputFollowers(bool onAudioThread)
   for (AutoGainVU* follower : {&InputMeterL, &InputMeterR})
   {
     if (onAudioThread)
-      ResetFollowerLockFree(*follower);
+      follower->ResetStateWithoutLock();
     else
       follower->ResetState();
   }
@@ -375,7 +354,7 @@ void Varo::Reconfigure(bool onAudioThread)
     ConnectedInputs = inputs;
 
     for (AutoGainVU* f : {&InputMeterL, &InputMeterR, &OutputMeterL, &OutputMeterR})
-      RetimeFollower(*f, SampleRateHz, onAudioThread);
+      f->SetTimeConstants(SampleRateHz, !onAudioThread);
     for (AutoGainVU* f : {&InputMeterL, &InputMeterR, &OutputMeterL, &OutputMeterR}) f->Channels = 1;
     for (AutoGainVU* f : {&InputMeterL, &InputMeterR, &OutputMeterL, &OutputMeterR}) f->FloorDb = -30.0;
     ResetInputFollowers(onAudioThread);
