@@ -7,11 +7,14 @@
 
 #include <fcntl.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -21,7 +24,8 @@ namespace varo::test
 
 struct ProgramResult
 {
-  int exitCode = -1; // -1: killed by a signal
+  int exitCode = -1; // -1: killed by a signal, -2: killed because it ran past its time
+
   std::string out, err;
 };
 
@@ -33,8 +37,10 @@ inline std::string slurp(const std::string& path)
   return s.str();
 }
 
+// A program that runs past timeoutSeconds is killed with everything it started, so a hung host fails
+// its test at once with what it printed, instead of holding the suite until CTest's own timeout.
 inline ProgramResult runProgram(const std::string& exe, const std::vector<std::string>& args,
-                                const std::string& workDir = VARO_TEST_OUTPUT_DIR)
+                                const std::string& workDir = VARO_TEST_OUTPUT_DIR, int timeoutSeconds = 120)
 {
   static int counter = 0;
   std::string base = workDir + "/run-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
@@ -48,17 +54,35 @@ inline ProgramResult runProgram(const std::string& exe, const std::vector<std::s
   std::vector<char*> argv{const_cast<char*>(exe.c_str())};
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0); // its own process group, so a kill reaches its children
   pid_t pid = 0;
   ProgramResult r;
-  if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ) == 0)
+  if (posix_spawn(&pid, exe.c_str(), &actions, &attributes, argv.data(), environ) == 0)
   {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     int status = 0;
-    waitpid(pid, &status, 0);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    bool timedOut = false;
+    while (waitpid(pid, &status, WNOHANG) == 0)
+    {
+      if (std::chrono::steady_clock::now() > deadline)
+      {
+        kill(-pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        timedOut = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    r.exitCode = timedOut ? -2 : WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   r.out = slurp(outFile);
   r.err = slurp(errFile);
+  if (r.exitCode == -2) r.err += "\n[killed after " + std::to_string(timeoutSeconds) + " s]";
   std::remove(outFile.c_str());
   std::remove(errFile.c_str());
   return r;

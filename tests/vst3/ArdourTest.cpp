@@ -54,7 +54,7 @@ TEST(Ardour, ScansOneEffectAndCompressesInAHeadlessSession)
   setenv("HOME", home.c_str(), 1);
   setenv("LD_LIBRARY_PATH", "/usr/lib/ardour7", 1);
 
-  auto scan = varo::test::runProgram(kScanner, {"-f", "-v", bundle.string()}, work.string());
+  auto scan = varo::test::runProgram(kScanner, {"-f", "-v", bundle.string()}, work.string(), 60);
   const std::string said = scan.out + scan.err;
   EXPECT_NE(said.find("FactoryInfo: 'Brisel'"), std::string::npos) << said;
   EXPECT_NE(said.find("Class: 0 'Varo' 'Audio Module Class'"), std::string::npos) << said;
@@ -72,7 +72,7 @@ TEST(Ardour, ScansOneEffectAndCompressesInAHeadlessSession)
     setenv("EXPORT_DIR", (work / "export").c_str(), 1);
     setenv("EXPORT_NAME", name.c_str(), 1);
     setenv("PEAK_REDUCTION", std::to_string(settings[k]).c_str(), 1);
-    auto run = varo::test::runProgram(kLua, {VARO_ARDOUR_SESSION_SCRIPT}, work.string());
+    auto run = varo::test::runProgram(kLua, {VARO_ARDOUR_SESSION_SCRIPT}, work.string(), 60);
     const std::string log = run.out + run.err;
     EXPECT_NE(log.find("inserted: Varo by Brisel, 19 parameters"), std::string::npos) << log;
     EXPECT_NE(log.find("export ok: true"), std::string::npos) << log;
