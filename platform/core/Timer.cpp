@@ -93,7 +93,6 @@ void Timer::StartThread(int intervalMs)
   std::lock_guard<std::mutex> guard(state.threadMutex);
   if (state.running) return;
   state.stopRequested = false;
-  state.running = true;
   const auto interval = std::chrono::milliseconds(intervalMs > 0 ? intervalMs : kIntervalMs);
   state.thread = std::thread(
       [interval, &state]()
@@ -107,6 +106,8 @@ void Timer::StartThread(int intervalMs)
           wait.lock();
         }
       });
+  // Only once the thread exists: a creation that throws leaves the timer stopped, to be tried again.
+  state.running = true;
 }
 
 // Must not be called while holding the module-wide lock: the thread may be waiting for it inside a tick.
