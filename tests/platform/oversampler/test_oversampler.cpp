@@ -443,8 +443,9 @@ TEST(OverSamplerRobustness, ChannelsTheCallerDidNotPassReadSilence)
     SCOPED_TRACE(fc.multiple);
     OverSampler<double> os(fc.factor, true, 2, 2);
     std::vector<double> a(256, 0.5), oa(256);
-    double* ins[1] = {a.data()};
-    double* outs[1] = {oa.data()};
+    // The caller says one channel; the second slot is never its buffer to read or write.
+    double* ins[2] = {a.data(), nullptr};
+    double* outs[2] = {oa.data(), nullptr};
     double worst = 0.0;
     for (int block = 0; block < 2; ++block)
       os.ProcessBlock(ins, outs, 256, 1, 1,
