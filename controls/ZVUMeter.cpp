@@ -1,4 +1,5 @@
 #include "controls/ZVUMeter.h"
+#include "dsp/Decibels.h"
 
 #include <cmath>
 #include <cstdio>
@@ -7,14 +8,13 @@ using namespace iplug::igraphics;
 
 namespace
 {
-constexpr double kDBPerNeper = 8.685889638065037; // 20 / ln 10
 constexpr IColor kTickGrey(255, 120, 120, 120);
 constexpr IColor kScaleRed(255, 255, 0, 0);
 } // namespace
 
 float VuDecibels(double linear)
 {
-  return static_cast<float>(std::log(std::fabs(linear)) * kDBPerNeper);
+  return static_cast<float>(std::log(std::fabs(linear)) * kDbPerNeper);
 }
 
 double VuPosition(double dB, double span)

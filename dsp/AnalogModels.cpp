@@ -1,4 +1,5 @@
 #include "dsp/AnalogModels.h"
+#include "dsp/Decibels.h"
 
 #include "dsp/TubeCurveTables.h"
 
@@ -8,7 +9,6 @@
 
 namespace
 {
-constexpr double kNeperPerDb = 0.1151292546497;
 constexpr double kTiny = 1e-23; // keeps the one-pole recursions off denormals
 // Shifts the asymmetric curve so that 0 maps to 0: 1 - 2 tanh(0.5).
 constexpr double kAsymmetricOffset = 0.07576568547998053;

@@ -1,11 +1,11 @@
 #include "dsp/AudioCompressor.h"
+#include "dsp/Decibels.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr double kNeperPerDb = 0.1151292546497;
 constexpr double kDriveRangeDb = 18.0;
 } // namespace
 

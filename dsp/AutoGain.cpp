@@ -1,13 +1,11 @@
 #include "dsp/AutoGain.h"
+#include "dsp/Decibels.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-// dB of a linear factor and back, in the constants used throughout the DSP.
-constexpr double kDbPerNeper = 8.685889638065037;
-constexpr double kNeperPerDb = 0.1151292546497;
 // Makes the average of a rectified sine read close to its peak (x 2/pi gives 0.99743).
 constexpr double kRectifiedSineToPeak = 1.566751070108135;
 // 0 on the VU scale is -18 dBFS.

@@ -1,12 +1,11 @@
 #include "dsp/VintageOptoCompressor.h"
+#include "dsp/Decibels.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr double kDbPerNeper = 8.685889638065037;
-constexpr double kNeperPerDb = 0.1151292546497;
 constexpr double kThresholdRangeDb = -40.0;
 constexpr double kMaxMakeupDb = 20.0;
 // Detector pre-emphasis and low-pass.

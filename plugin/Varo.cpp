@@ -280,13 +280,13 @@ void Varo::OnParamChange(int paramIdx, ChangeSource source, int sampleOffset)
     Analog.HissOn = value >= 0.5;
     break;
   case kInput:
-    ParamMirror[kMirrorInputGain].store(std::exp(value * kDbToLog), std::memory_order_relaxed);
+    ParamMirror[kMirrorInputGain].store(std::exp(value * kNeperPerDb), std::memory_order_relaxed);
     if (source == ChangeSource::Host) break;
     GrPeakDb = GrNowDb.load();
     if (source == ChangeSource::UI) ApplyLinkIO(kInput, value);
     break;
   case kOutput:
-    ParamMirror[kMirrorOutputGain].store(std::exp(value * kDbToLog), std::memory_order_relaxed);
+    ParamMirror[kMirrorOutputGain].store(std::exp(value * kNeperPerDb), std::memory_order_relaxed);
     if (source == ChangeSource::UI) ApplyLinkIO(kOutput, value);
     break;
   case kAutoGainTarget:
@@ -322,7 +322,7 @@ void Varo::ApplyLinkIO(int edited, double editedValue)
   IParam* p = GetParam(partner);
   p->Set(Quantise(*p, -editedValue));
   // The gain follows the value the partner actually holds, after its clamp to -60..+30 dB.
-  ParamMirror[partnerGainSlot].store(std::exp(p->Value() * kDbToLog), std::memory_order_relaxed);
+  ParamMirror[partnerGainSlot].store(std::exp(p->Value() * kNeperPerDb), std::memory_order_relaxed);
   const double normalised = p->GetNormalized();
   ParamMirror[partner].store(normalised);
   if (mOwnRecord) mOwnRecord->Values[partner].store(normalised, std::memory_order_relaxed);
@@ -601,7 +601,7 @@ void Varo::SetParameterIfChanged(int paramIdx, double value)
 void Varo::StepAutoInputGain()
 {
   const double g = std::min(InputMeterR.SuggestedGain.load(), InputMeterL.SuggestedGain.load());
-  const double d = kLogToDb * std::log(std::fabs(g));
+  const double d = kDbPerNeper * std::log(std::fabs(g));
   if (!std::isfinite(d)) return;
   const double input = GetParam(kInput)->Value();
   if (std::floor(input * 100.0) / 100.0 == std::floor(d * 100.0) / 100.0) return;
@@ -611,7 +611,7 @@ void Varo::StepAutoInputGain()
 void Varo::StepAutoPeakReduction(const InstanceRecord* own)
 {
   if (!own) return;
-  const double reduction = std::fabs(kLogToDb * std::log(std::fabs(own->GainReduction.load())));
+  const double reduction = std::fabs(kDbPerNeper * std::log(std::fabs(own->GainReduction.load())));
   if (std::isfinite(reduction)) GrNowDb = std::round(reduction);
 
   if (GrNowDb > GrPeakDb) GrPeakDb = GrNowDb.load();

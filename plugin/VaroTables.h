@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Decibels.h"
+
 #include <array>
 
 // The plug-in's compiled-in tables: parameter order and descriptions, factory presets, and the ids
@@ -123,9 +125,7 @@ inline constexpr std::array<FactoryPreset, 10> kFactoryPresets{{
     {"all auto vocal slam", {21, 1, 1, 88.75, -10, 1, 0, 0, 0, 1, 0, -0.0, 0, 1, 100, 0, 2, 1}},
 }};
 
-// dB <-> linear, with the constants used throughout the system.
-inline constexpr double kDbToLog = 0.1151292546497;   // exp(dB x k) = 10^(dB/20)
-inline constexpr double kLogToDb = 8.685889638065037; // k ln(x) = 20 log10(x)
+// The chain's fixed gains as linear factors: -18 dB, +18 dB and +40 dB.
 inline constexpr double kMinus18dB = 0.1258925411794219;
 inline constexpr double kPlus18dB = 7.943282347242489;
 inline constexpr double kPlus40dB = 99.99999999999089;
