@@ -4,6 +4,8 @@
 // dispatches mouse and key events in layout coordinates, and runs menus, text entry, bubbles,
 // message boxes and file dialogs through a replaceable provider.
 
+#include "platform/graphics/IGraphicsBackend.h"
+#include "platform/graphics/IGraphicsHeadless.h"
 #include "platform/graphics/IGraphicsStructs.h"
 #include "platform/graphics/IPopupMenu.h"
 
@@ -58,29 +60,6 @@ private:
   bool mInvalid = false;
 };
 using ILayerPtr = std::unique_ptr<ILayer>;
-
-// Where the drawing goes. The headless back end keeps the image; a windowing back end copies the
-// dirty part to its window and shows the cursor.
-class IGraphicsBackend
-{
-public:
-  virtual ~IGraphicsBackend() = default;
-  virtual void Present(cairo_surface_t* surface, const IRECT& deviceRect) = 0;
-  virtual void SetCursor(ECursor cursor) = 0;
-  virtual void WindowResized(int deviceWidth, int deviceHeight) = 0;
-};
-
-class IGraphicsHeadless : public IGraphicsBackend
-{
-public:
-  void Present(cairo_surface_t*, const IRECT&) override { ++mPresents; }
-  void SetCursor(ECursor cursor) override { mCursor = cursor; }
-  void WindowResized(int w, int h) override { mWindowW = w, mWindowH = h; }
-
-  int mPresents = 0;
-  ECursor mCursor = ECursor::ARROW;
-  int mWindowW = 0, mWindowH = 0;
-};
 
 class IGraphics
 {

@@ -1,0 +1,240 @@
+#include "platform/graphics/IGraphics.h"
+
+#include "platform/graphics/IGraphicsPrivate.h"
+
+namespace iplug::igraphics
+{
+
+// ---------------------------------------------------------------------------------------------
+// Primitives
+
+void IGraphics::SetSource(cairo_t* cr, const IPattern& pattern, const IBlend* blend)
+{
+  const float weight = BlendWeight(blend);
+  cairo_set_operator(cr, ToCairoOperator(blend));
+  if (pattern.mType == EPatternType::Solid || pattern.mStops.size() < 2)
+  {
+    SetColor(cr, pattern.mStops.empty() ? COLOR_BLACK : pattern.mStops.front().mColor, weight);
+    return;
+  }
+  cairo_pattern_t* p =
+      pattern.mType == EPatternType::Linear
+          ? cairo_pattern_create_linear(pattern.mX1, pattern.mY1, pattern.mX2, pattern.mY2)
+          : cairo_pattern_create_radial(pattern.mX1, pattern.mY1, 0., pattern.mX1, pattern.mY1, pattern.mX2);
+  for (const auto& s : pattern.mStops)
+    cairo_pattern_add_color_stop_rgba(p, s.mOffset, s.mColor.R / 255.0, s.mColor.G / 255.0,
+                                      s.mColor.B / 255.0, s.mColor.A / 255.0 * weight);
+  cairo_set_source(cr, p);
+  cairo_pattern_destroy(p);
+}
+
+void IGraphics::Fill(const IPattern& p, const IBlend* blend)
+{
+  cairo_t* cr = Ctx();
+  SetSource(cr, p, blend);
+  cairo_fill(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+}
+
+void IGraphics::Stroke(const IPattern& p, const IBlend* blend, float thickness)
+{
+  cairo_t* cr = Ctx();
+  SetSource(cr, p, blend);
+  cairo_set_line_width(cr, thickness);
+  cairo_stroke(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+}
+
+void IGraphics::FillRect(const IColor& c, const IRECT& r, const IBlend* blend)
+{
+  cairo_new_path(Ctx());
+  cairo_rectangle(Ctx(), r.L, r.T, r.W(), r.H());
+  Fill(c, blend);
+}
+
+void IGraphics::DrawRect(const IColor& c, const IRECT& r, const IBlend* blend, float thickness)
+{
+  cairo_new_path(Ctx());
+  // Strokes centred on the edge, inset so that the whole line stays inside the rectangle.
+  const float h = 0.5f * thickness;
+  cairo_rectangle(Ctx(), r.L + h, r.T + h, r.W() - thickness, r.H() - thickness);
+  Stroke(c, blend, thickness);
+}
+
+void IGraphics::PathRoundRect(const IRECT& r, float cornerRadius)
+{
+  cairo_t* cr = Ctx();
+  const float rad = std::clamp(cornerRadius, 0.f, 0.5f * std::min(r.W(), r.H()));
+  if (rad <= 0.f)
+  {
+    cairo_rectangle(cr, r.L, r.T, r.W(), r.H());
+    return;
+  }
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, r.R - rad, r.T + rad, rad, -M_PI / 2, 0);
+  cairo_arc(cr, r.R - rad, r.B - rad, rad, 0, M_PI / 2);
+  cairo_arc(cr, r.L + rad, r.B - rad, rad, M_PI / 2, M_PI);
+  cairo_arc(cr, r.L + rad, r.T + rad, rad, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
+}
+
+void IGraphics::FillRoundRect(const IColor& c, const IRECT& r, float cornerRadius, const IBlend* blend)
+{
+  cairo_new_path(Ctx());
+  PathRoundRect(r, cornerRadius);
+  Fill(c, blend);
+}
+
+void IGraphics::DrawRoundRect(const IColor& c, const IRECT& r, float cornerRadius, const IBlend* blend,
+                              float thickness)
+{
+  cairo_new_path(Ctx());
+  const float h = 0.5f * thickness;
+  PathRoundRect(r.GetPadded(-h), cornerRadius - h);
+  Stroke(c, blend, thickness);
+}
+
+void IGraphics::FillCircle(const IColor& c, float cx, float cy, float r, const IBlend* blend)
+{
+  cairo_new_path(Ctx());
+  cairo_arc(Ctx(), cx, cy, r, 0, 2 * M_PI);
+  Fill(c, blend);
+}
+
+void IGraphics::DrawCircle(const IColor& c, float cx, float cy, float r, const IBlend* blend, float thickness)
+{
+  cairo_new_path(Ctx());
+  cairo_arc(Ctx(), cx, cy, r, 0, 2 * M_PI);
+  Stroke(c, blend, thickness);
+}
+
+static void EllipsePath(cairo_t* cr, const IRECT& r)
+{
+  cairo_save(cr);
+  cairo_translate(cr, r.MW(), r.MH());
+  cairo_scale(cr, std::max(1e-6f, 0.5f * r.W()), std::max(1e-6f, 0.5f * r.H()));
+  cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+  cairo_restore(cr);
+}
+
+void IGraphics::FillEllipse(const IColor& c, const IRECT& r, const IBlend* blend)
+{
+  cairo_new_path(Ctx());
+  EllipsePath(Ctx(), r);
+  Fill(c, blend);
+}
+
+void IGraphics::DrawEllipse(const IColor& c, const IRECT& r, const IBlend* blend, float thickness)
+{
+  cairo_new_path(Ctx());
+  EllipsePath(Ctx(), r.GetPadded(-0.5f * thickness));
+  Stroke(c, blend, thickness);
+}
+
+void IGraphics::FillTriangle(const IColor& c, float x1, float y1, float x2, float y2, float x3, float y3,
+                             const IBlend* blend)
+{
+  cairo_t* cr = Ctx();
+  cairo_new_path(cr);
+  cairo_move_to(cr, x1, y1);
+  cairo_line_to(cr, x2, y2);
+  cairo_line_to(cr, x3, y3);
+  cairo_close_path(cr);
+  Fill(c, blend);
+}
+
+void IGraphics::DrawTriangle(const IColor& c, float x1, float y1, float x2, float y2, float x3, float y3,
+                             const IBlend* blend, float thickness)
+{
+  cairo_t* cr = Ctx();
+  cairo_new_path(cr);
+  cairo_move_to(cr, x1, y1);
+  cairo_line_to(cr, x2, y2);
+  cairo_line_to(cr, x3, y3);
+  cairo_close_path(cr);
+  Stroke(c, blend, thickness);
+}
+
+void IGraphics::DrawLine(const IColor& c, float x1, float y1, float x2, float y2, const IBlend* blend,
+                         float thickness)
+{
+  cairo_t* cr = Ctx();
+  cairo_new_path(cr);
+  cairo_move_to(cr, x1, y1);
+  cairo_line_to(cr, x2, y2);
+  Stroke(c, blend, thickness);
+}
+
+void IGraphics::DrawArc(const IColor& c, float cx, float cy, float r, float a1, float a2, const IBlend* blend,
+                        float thickness)
+{
+  cairo_new_path(Ctx());
+  cairo_arc(Ctx(), cx, cy, r, ToCairoAngle(a1), ToCairoAngle(a2));
+  Stroke(c, blend, thickness);
+}
+
+void IGraphics::FillArc(const IColor& c, float cx, float cy, float r, float a1, float a2, const IBlend* blend)
+{
+  cairo_t* cr = Ctx();
+  cairo_new_path(cr);
+  cairo_move_to(cr, cx, cy);
+  cairo_arc(cr, cx, cy, r, ToCairoAngle(a1), ToCairoAngle(a2));
+  cairo_close_path(cr);
+  Fill(c, blend);
+}
+
+void IGraphics::DrawRadialLine(const IColor& c, float cx, float cy, float angle, float rMin, float rMax,
+                               const IBlend* blend, float thickness)
+{
+  const double a = DegToRad(angle);
+  const float s = static_cast<float>(std::sin(a)), k = static_cast<float>(-std::cos(a));
+  DrawLine(c, cx + rMin * s, cy + rMin * k, cx + rMax * s, cy + rMax * k, blend, thickness);
+}
+
+void IGraphics::PathClear()
+{
+  cairo_new_path(Ctx());
+}
+void IGraphics::PathMoveTo(float x, float y)
+{
+  cairo_move_to(Ctx(), x, y);
+}
+void IGraphics::PathLineTo(float x, float y)
+{
+  cairo_line_to(Ctx(), x, y);
+}
+void IGraphics::PathCurveTo(float x1, float y1, float x2, float y2, float x3, float y3)
+{
+  cairo_curve_to(Ctx(), x1, y1, x2, y2, x3, y3);
+}
+void IGraphics::PathArc(float cx, float cy, float r, float a1, float a2)
+{
+  cairo_arc(Ctx(), cx, cy, r, ToCairoAngle(a1), ToCairoAngle(a2));
+}
+void IGraphics::PathRect(const IRECT& r)
+{
+  cairo_rectangle(Ctx(), r.L, r.T, r.W(), r.H());
+}
+void IGraphics::PathCircle(float cx, float cy, float r)
+{
+  cairo_new_sub_path(Ctx());
+  cairo_arc(Ctx(), cx, cy, r, 0, 2 * M_PI);
+}
+void IGraphics::PathClose()
+{
+  cairo_close_path(Ctx());
+}
+
+void IGraphics::PathFill(const IPattern& pattern, const IBlend* blend, bool evenOdd)
+{
+  cairo_set_fill_rule(Ctx(), evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  Fill(pattern, blend);
+  cairo_set_fill_rule(Ctx(), CAIRO_FILL_RULE_WINDING);
+}
+
+void IGraphics::PathStroke(const IPattern& pattern, float thickness, const IBlend* blend)
+{
+  Stroke(pattern, blend, thickness);
+}
+
+} // namespace iplug::igraphics

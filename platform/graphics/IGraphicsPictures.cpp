@@ -1,0 +1,215 @@
+#include "platform/graphics/IGraphics.h"
+
+#include "platform/graphics/IGraphicsPrivate.h"
+#include "resources/EmbeddedResources.h"
+
+#include <cstring>
+#include <vector>
+
+namespace iplug::igraphics
+{
+
+// ---------------------------------------------------------------------------------------------
+// Pictures
+
+float ISVG::W() const
+{
+  return mHolder ? static_cast<float>(mHolder->w) : 0.f;
+}
+float ISVG::H() const
+{
+  return mHolder ? static_cast<float>(mHolder->h) : 0.f;
+}
+
+ILayer::~ILayer()
+{
+  if (mSurface) cairo_surface_destroy(mSurface);
+}
+
+namespace
+{
+// Separable box blur on premultiplied ARGB, run three times to approach a Gaussian.
+void BoxBlur(cairo_surface_t* surface, int radius)
+{
+  if (radius < 1) return;
+  cairo_surface_flush(surface);
+  const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  std::vector<unsigned char> line(static_cast<size_t>(std::max(w, h)) * 4);
+  auto pass = [&](int n, int count, auto at)
+  {
+    for (int j = 0; j < count; ++j)
+    {
+      for (int i = 0; i < n; ++i) std::memcpy(&line[static_cast<size_t>(i) * 4], at(i, j), 4);
+      for (int ch = 0; ch < 4; ++ch)
+      {
+        int sum = 0;
+        for (int i = -radius; i <= radius; ++i)
+          sum += (i >= 0 && i < n) ? line[static_cast<size_t>(i) * 4 + ch] : 0;
+        for (int i = 0; i < n; ++i)
+        {
+          at(i, j)[ch] = static_cast<unsigned char>(sum / (2 * radius + 1));
+          const int out = i - radius, in = i + radius + 1;
+          if (out >= 0) sum -= line[static_cast<size_t>(out) * 4 + ch];
+          if (in < n) sum += line[static_cast<size_t>(in) * 4 + ch];
+        }
+      }
+    }
+  };
+  for (int k = 0; k < 3; ++k)
+  {
+    pass(w, h, [&](int i, int j) { return data + j * stride + i * 4; });
+    pass(h, w, [&](int i, int j) { return data + i * stride + j * 4; });
+  }
+  cairo_surface_mark_dirty(surface);
+}
+} // namespace
+
+ISVG IGraphics::LoadSVGFromData(const char* name, const char* data, size_t size)
+{
+  const std::string key = name ? name : "";
+  if (auto it = mSVGs.find(key); it != mSVGs.end()) return {it->second};
+  if (!data || size == 0) return {};
+  GError* error = nullptr;
+  RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(data), size, &error);
+  if (!handle)
+  {
+    if (error) g_error_free(error);
+    return {};
+  }
+  rsvg_handle_set_dpi(handle, 72.0);
+  auto holder = std::make_shared<SVGHolder>();
+  holder->handle = handle;
+  gdouble w = 0., h = 0.;
+  if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h))
+  {
+    // No intrinsic size in pixels (percentages, no view box): measure the drawing itself.
+    const RsvgRectangle viewport{0., 0., 100., 100.};
+    RsvgRectangle ink{}, logical{};
+    if (rsvg_handle_get_geometry_for_layer(handle, nullptr, &viewport, &ink, &logical, nullptr))
+      w = logical.width, h = logical.height;
+  }
+  holder->w = w, holder->h = h;
+  mSVGs[key] = holder;
+  return {holder};
+}
+
+ISVG IGraphics::LoadSVG(const char* fileName, const char* units, float dpi)
+{
+  (void)units; // pictures are drawn in pixels at 72 dots per inch
+  (void)dpi;
+  if (!fileName) return {};
+  if (auto it = mSVGs.find(fileName); it != mSVGs.end()) return {it->second};
+  const auto* file = varo::resources::Find(fileName);
+  if (!file) return {};
+  return LoadSVGFromData(fileName, reinterpret_cast<const char*>(file->data), file->size);
+}
+
+void IGraphics::DrawSVG(const ISVG& svg, const IRECT& bounds, const IBlend* blend)
+{
+  if (!svg.IsValid() || svg.W() <= 0.f || svg.H() <= 0.f) return;
+  cairo_t* cr = Ctx();
+  cairo_save(cr);
+  cairo_push_group(cr);
+  RsvgRectangle viewport{bounds.L, bounds.T, bounds.W(), bounds.H()};
+  rsvg_handle_render_document(svg.mHolder->handle, cr, &viewport, nullptr);
+  cairo_pop_group_to_source(cr);
+  cairo_set_operator(cr, ToCairoOperator(blend));
+  cairo_paint_with_alpha(cr, BlendWeight(blend));
+  cairo_restore(cr);
+}
+
+void IGraphics::DrawRotatedSVG(const ISVG& svg, float cx, float cy, float w, float h, float angle,
+                               const IBlend* blend)
+{
+  cairo_t* cr = Ctx();
+  cairo_save(cr);
+  cairo_translate(cr, cx, cy);
+  cairo_rotate(cr, DegToRad(angle));
+  cairo_translate(cr, -cx, -cy);
+  DrawSVG(svg, IRECT(cx - 0.5f * w, cy - 0.5f * h, cx + 0.5f * w, cy + 0.5f * h), blend);
+  cairo_restore(cr);
+}
+
+void IGraphics::StartLayer(IControl* owner, const IRECT& r, bool cacheable)
+{
+  (void)owner;
+  (void)cacheable;
+  auto* layer = new ILayer();
+  layer->mRECT = r;
+  layer->mScale = mDrawScale;
+  const int w = std::max(1, static_cast<int>(std::ceil(r.W() * mDrawScale)));
+  const int h = std::max(1, static_cast<int>(std::ceil(r.H() * mDrawScale)));
+  layer->mSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(layer->mSurface);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_get_font_options(mCairo, options);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
+  cairo_scale(cr, mDrawScale, mDrawScale);
+  cairo_translate(cr, -r.L, -r.T);
+  mLayerStack.push_back({layer, cr});
+}
+
+ILayerPtr IGraphics::EndLayer()
+{
+  if (mLayerStack.empty()) return nullptr;
+  LayerFrame frame = mLayerStack.back();
+  mLayerStack.pop_back();
+  cairo_destroy(frame.cr);
+  cairo_surface_flush(frame.layer->mSurface);
+  return ILayerPtr(frame.layer);
+}
+
+bool IGraphics::CheckLayer(const ILayerPtr& layer) const
+{
+  return layer && !layer->mInvalid && layer->mScale == mDrawScale;
+}
+
+void IGraphics::ApplyLayerDropShadow(ILayerPtr& layer, const IShadow& shadow)
+{
+  if (!layer) return;
+  cairo_surface_t* src = layer->mSurface;
+  const int w = cairo_image_surface_get_width(src), h = cairo_image_surface_get_height(src);
+  // The shadow is the layer's coverage filled with the shadow pattern, blurred and offset.
+  cairo_surface_t* shade = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(shade);
+  cairo_scale(cr, layer->mScale, layer->mScale);
+  cairo_translate(cr, -layer->mRECT.L, -layer->mRECT.T);
+  SetSource(cr, shadow.mPattern, nullptr);
+  cairo_identity_matrix(cr);
+  cairo_mask_surface(cr, src, 0, 0);
+  cairo_destroy(cr);
+  BoxBlur(shade, static_cast<int>(std::lround(0.5f * shadow.mBlurSize * layer->mScale)));
+
+  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cr = cairo_create(out);
+  cairo_set_source_surface(cr, shade, shadow.mXOffset * layer->mScale, shadow.mYOffset * layer->mScale);
+  cairo_paint_with_alpha(cr, std::clamp(shadow.mOpacity, 0.f, 1.f));
+  if (shadow.mDrawForeground)
+  {
+    cairo_set_source_surface(cr, src, 0, 0);
+    cairo_paint(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(shade);
+  cairo_surface_destroy(src);
+  cairo_surface_flush(out);
+  layer->mSurface = out;
+}
+
+void IGraphics::DrawLayer(const ILayerPtr& layer, const IBlend* blend)
+{
+  if (!layer) return;
+  cairo_t* cr = Ctx();
+  cairo_save(cr);
+  cairo_translate(cr, layer->mRECT.L, layer->mRECT.T);
+  cairo_scale(cr, 1.0 / layer->mScale, 1.0 / layer->mScale);
+  cairo_set_source_surface(cr, layer->mSurface, 0, 0);
+  cairo_set_operator(cr, ToCairoOperator(blend));
+  cairo_paint_with_alpha(cr, BlendWeight(blend));
+  cairo_restore(cr);
+}
+
+} // namespace iplug::igraphics
