@@ -1,4 +1,5 @@
 #include "platform/core/IPlugProcessor.h"
+#include "platform/core/DenormalGuard.h"
 
 #include <algorithm>
 #include <cctype>
@@ -124,6 +125,7 @@ void IPlugProcessor::RunBypassDelay(double** inputs, double** outputs, int offse
 void IPlugProcessor::ProcessBuffers(double** inputs, double** outputs, int nFrames)
 {
   if (!inputs || !outputs || nFrames <= 0) return;
+  const ScopedDenormalFlush flushDenormals;
   const int blockSize = GetBlockSize();
   const int pieceFrames = std::min(blockSize > 0 ? blockSize : 512, kMaxBlockFrames);
   for (int offset = 0; offset < nFrames; offset += pieceFrames)

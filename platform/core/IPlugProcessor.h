@@ -96,7 +96,8 @@ public:
   void SetConnectedInputs(int count);
   void SetTransportIsRunning(bool running) { mTransportRunning.store(running, std::memory_order_relaxed); }
   // One host block: split into pieces of at most min(block size, kMaxBlockFrames) frames, each passed to
-  // ProcessBlock, or through the bypass delay while the host bypass is on. Inputs and outputs may alias.
+  // ProcessBlock, or through the bypass delay while the host bypass is on, with denormals flushed
+  // (ScopedDenormalFlush). Inputs and outputs may alias.
   // Arrays of NInChannels() and NOutChannels() channel pointers.
   void ProcessBuffers(double** inputs, double** outputs, int nFrames);
 

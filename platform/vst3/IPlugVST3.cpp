@@ -1,5 +1,6 @@
 #include "platform/vst3/IPlugVST3.h"
 
+#include "platform/core/DenormalGuard.h"
 #include "platform/core/Locks.h"
 #include "platform/core/Timer.h"
 #include "platform/vst3/Vst3Strings.h"
@@ -439,6 +440,7 @@ void IPlugVST3::ProcessSamples(Vst::ProcessData& data, Sample** in, Sample** out
 
 tresult PLUGIN_API IPlugVST3::process(Vst::ProcessData& data)
 {
+  const ScopedDenormalFlush flushDenormals;
   mInProcess.store(true, std::memory_order_relaxed);
   ApplyParameterChanges(data.inputParameterChanges);
 

@@ -5,6 +5,7 @@
 // empty, as a real plug-in's reader does.
 
 #include "platform/core/Config.h"
+#include "platform/core/DenormalGuard.h"
 #include "platform/testformat/IPlugTestFormat.h"
 
 #include <cstdio>
@@ -87,6 +88,7 @@ public:
   void ProcessBlock(double** inputs, double** outputs, int nFrames) override
   {
     BlockSizes.push_back(nFrames);
+    FlushedInBlock.push_back(iplug::DenormalsAreFlushed());
     // Doubles the signal so that processed and bypassed blocks differ.
     for (int c = 0; c < 2; ++c)
       for (int i = 0; i < nFrames; ++i) outputs[c][i] = 2. * inputs[c][i];
@@ -100,6 +102,7 @@ public:
 
   std::vector<std::pair<int, iplug::ChangeSource>> Changes;
   std::vector<int> BlockSizes;
+  std::vector<bool> FlushedInBlock;
   int StateRestoredCalls = 0;
   int PresetsModifiedCalls = 0;
   int IdleTicks = 0;

@@ -1,5 +1,6 @@
 #include "TestPlug.h"
 
+#include "platform/core/DenormalGuard.h"
 #include "platform/core/IPlugProcessor.h"
 #include "platform/testformat/TestHost.h"
 
@@ -142,6 +143,37 @@ TEST(Processor, LatencyEveryCallReportedAndTailKept)
   // A latency beyond the bypass delay's capacity is still reported as given.
   plug.SetLatency(1 << 20);
   EXPECT_EQ(plug.GetLatency(), 1 << 20);
+}
+
+// The host's floating-point mode is its own: the plug-in flushes denormals only while it processes and
+// hands back exactly the mode it found, also when the caller had already set part of it.
+TEST(Processor, BlocksRunWithDenormalsFlushedAndTheCallersModeComesBack)
+{
+  if (iplug::denormal::kFlushBits == 0) GTEST_SKIP() << "no flush mode on this processor";
+  auto host = TestHost::Create<TestPlug>();
+  TestPlug& plug = host->As<TestPlug>();
+  host->SetUp(48000., 64);
+  const auto callerMode = iplug::denormal::ReadMode();
+  ASSERT_FALSE(iplug::DenormalsAreFlushed());
+
+  std::vector<double> left(200, 0.25), right(200, -0.25);
+  host->ProcessInPlace(left, right);
+  EXPECT_EQ(plug.FlushedInBlock, std::vector<bool>(4, true));
+  EXPECT_EQ(iplug::denormal::ReadMode(), callerMode);
+
+  // Inside the guard a denormal product is 0; nested guards restore what each found.
+  volatile double tiny = 1e-300;
+  {
+    const iplug::ScopedDenormalFlush outer;
+    EXPECT_EQ(tiny * 1e-15, 0.0);
+    {
+      const iplug::ScopedDenormalFlush inner;
+      EXPECT_TRUE(iplug::DenormalsAreFlushed());
+    }
+    EXPECT_TRUE(iplug::DenormalsAreFlushed());
+  }
+  EXPECT_EQ(iplug::denormal::ReadMode(), callerMode);
+  EXPECT_NE(tiny * 1e-15, 0.0);
 }
 
 TEST(Processor, HostIdentityFromProductName)
