@@ -1,5 +1,10 @@
 #include "plugin/Varo.h"
 
+#include "controls/ZVEditBoxControl.h"
+#include "controls/ZVUMeter.h"
+#include "editor/EditorCallbacks.h"
+#include "editor/EditorLayout.h"
+#include "platform/graphics/IControl.h"
 #include "plugin/StateText.h"
 
 #include <algorithm>
@@ -88,6 +93,12 @@ bool IsAudioThreadSource(ChangeSource source)
 {
   return source == ChangeSource::Host || source == ChangeSource::Unknown;
 }
+
+// A control whose parameter changed is drawn again; its value goes nowhere (no action, nothing sent back).
+void RedrawBoundControl(iplug::igraphics::IControl& control)
+{
+  control.SetDirty(false);
+}
 } // namespace
 
 Varo::Varo(const iplug::InstanceInfo& info) : VaroFormatBase(info, PluginIdentity())
@@ -151,7 +162,8 @@ Varo::Varo(const iplug::InstanceInfo& info) : VaroFormatBase(info, PluginIdentit
 #else
   RestorePreset(0);
 #endif
-  // The editor's graphics-factory and layout callbacks are installed here once the editor exists.
+  SetEditorCallbacks([this] { return MakeEditorGraphics(*this); },
+                     [this](iplug::igraphics::IGraphics* g) { LayoutEditor(*this, g); });
   mReady = true;
 }
 
@@ -573,7 +585,58 @@ void Varo::OnIdle()
   if (record && !held) FollowOwnRecord(*record, editorOpen);
   if (Mirror(kAutoGainEnable) != 0.0 && !held) StepAutoInputGain();
   if (Mirror(kAutoPeakReduction) != 0.0) StepAutoPeakReduction(record);
-  // Feeding the editor's controls from the selected record joins here with the editor.
+  if (iplug::igraphics::IGraphics* ui = GetUI()) FeedEditor(*ui, record);
+}
+
+void Varo::FeedEditor(iplug::igraphics::IGraphics& ui, const InstanceRecord* own)
+{
+  using namespace iplug::igraphics;
+  auto& registry = InstanceRegistry::Get();
+  auto levelFactor = [](const std::atomic<double>& dB) { return std::exp(dB.load(std::memory_order_relaxed) * kNeperPerDb); };
+
+  auto shown = SelectedRecord();
+  if (!shown) return;
+  if (IControl* led = ui.GetControlWithTag(TagBypassLed))
+  {
+    // The unlit LED covers the lit one; hiding it lights the LED.
+    const double bypass = shown->Values[kBypass].load(std::memory_order_relaxed);
+    led->Hide(bypass != 0.0);
+  }
+
+  if (auto* list = dynamic_cast<ZVDisplayControl*>(ui.GetControlWithTag(TagInstanceList)))
+  {
+    const std::vector<std::string> names = registry.Names();
+    list->ClearItems();
+    for (const std::string& name : names) list->AddItem(name.c_str());
+    // A new list says "self" until it learns the own record's name.
+    if (own && std::string_view(list->GetStr()) == "self")
+      list->SetStr(registry.NameAt(registry.PositionOf(own)).c_str());
+    const std::string text = list->GetStr();
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+      if (names[i] != text) continue;
+      const auto record = registry.At(static_cast<int>(i));
+      if (!record) continue;
+      mSelected = record;
+      for (int p = 0; p < kNumParams; ++p)
+        SendParameterValueFromDelegate(p, record->Values[p].load(std::memory_order_relaxed));
+    }
+    shown = SelectedRecord();
+    if (!shown) return;
+  }
+
+  if (auto* meter = dynamic_cast<ZVUMeter*>(ui.GetControlWithTag(TagInputMeter)))
+  {
+    meter->SetLevel(0, levelFactor(shown->InputLevelL));
+    meter->SetLevel(1, levelFactor(shown->InputLevelR));
+  }
+  if (auto* meter = dynamic_cast<ZVUMeter*>(ui.GetControlWithTag(TagOutputMeter)))
+  {
+    meter->SetLevel(0, levelFactor(shown->OutputLevelL));
+    meter->SetLevel(1, levelFactor(shown->OutputLevelR));
+  }
+  if (auto* needle = dynamic_cast<ZVUMeterVintage*>(ui.GetControlWithTag(TagReductionMeter)))
+    needle->SetNeedleInput(shown->GainReduction.load(std::memory_order_relaxed));
 }
 
 void Varo::FollowOwnRecord(InstanceRecord& own, bool editorOpen)
@@ -585,7 +648,7 @@ void Varo::FollowOwnRecord(InstanceRecord& own, bool editorOpen)
     const double value = own.Values[i].load(std::memory_order_relaxed);
     if (value == GetParam(i)->GetNormalized()) continue; // a NaN always differs
     SetParameterValue(i, value);
-    if (editorOpen) SendParameterValueFromDelegate(i, GetParam(i)->GetNormalized());
+    if (editorOpen) ForControlWithParam(i, RedrawBoundControl);
   }
 }
 

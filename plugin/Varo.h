@@ -60,6 +60,10 @@ public:
   void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
   void ReconfigureDsp() override;
 
+  // ---- Editor ----
+  // Builds the whole editor on a fresh graphics context; run once per opening by the layout callback.
+  void CreateGUI(iplug::igraphics::IGraphics& g);
+
   // ---- Inspection (tests, editor) ----
   double Mirror(int slot) const { return ParamMirror[slot].load(std::memory_order_relaxed); }
   int GetOwnId() const { return OwnId; }
@@ -101,6 +105,8 @@ private:
   void FollowOwnRecord(InstanceRecord& own, bool editorOpen);
   void StepAutoInputGain();
   void StepAutoPeakReduction(const InstanceRecord* own);
+  // Feeds the open editor's tagged controls from the selected record.
+  void FeedEditor(iplug::igraphics::IGraphics& ui, const InstanceRecord* own);
   // Sets a parameter through the user-interface path only when its value at its step changes.
   void SetParameterIfChanged(int paramIdx, double value);
 

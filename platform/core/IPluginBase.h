@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/core/Config.h"
-#include "platform/core/IGEditorDelegate.h"
+#include "platform/graphics/IGEditorDelegate.h"
 
 #include <string>
 #include <vector>

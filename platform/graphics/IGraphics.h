@@ -103,6 +103,8 @@ public:
   {
     for (auto& c : mControls) f(*c);
   }
+  // Every control with a value bound to the parameter, in list order.
+  void ForControlWithParam(int paramIdx, const std::function<void(IControl&)>& f);
   // A value pushed by the plug-in: every control bound to the parameter takes it and is redrawn.
   void SetControlValueFromDelegate(int paramIdx, double normalizedValue);
   // After a control changed a parameter: its peers bound to the same parameter follow.

@@ -105,6 +105,13 @@ void IGraphics::RemoveAllControls()
   mControls.clear();
 }
 
+void IGraphics::ForControlWithParam(int paramIdx, const std::function<void(IControl&)>& f)
+{
+  if (paramIdx < 0 || !f) return;
+  for (auto& c : mControls)
+    if (c->GetValIdxForParam(paramIdx) != kNoValIdx) f(*c);
+}
+
 void IGraphics::SetControlValueFromDelegate(int paramIdx, double normalizedValue)
 {
   for (auto& c : mControls)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/ZVEditBoxControl.h"
+#include "platform/graphics/IGraphics.h"
 #include "platform/testformat/TestHost.h"
 #include "plugin/InstanceRegistry.h"
 #include "plugin/Varo.h"
@@ -26,6 +28,18 @@ inline HostPtr MakeVaro()
 inline Varo& V(iplug::TestHost& host)
 {
   return host.As<Varo>();
+}
+
+// Picks the record at a position in the open editor's instance list, as the user does; the list's next
+// idle tick selects it. Tick once before, so that every record has its settled name.
+inline void PickInstance(iplug::TestHost& host, int position)
+{
+  iplug::UILockGuard lock(iplug::UILock());
+  auto* ui = V(host).GetUI();
+  ASSERT_NE(ui, nullptr);
+  auto* list = dynamic_cast<ZVDisplayControl*>(ui->GetControlWithTag(TagInstanceList));
+  ASSERT_NE(list, nullptr);
+  list->SetStr(InstanceRegistry::Get().NameAt(position).c_str());
 }
 
 // Every test starts and ends with an empty module registry (the suites also run in one process).

@@ -50,7 +50,10 @@ TEST_F(VaroTest, RemoteEditGoesToTheSelectedRecordAndItsOwnerAppliesIt)
   auto a = MakeVaro();
   auto b = MakeVaro();
   a->OpenEditor();
-  V(*a).SelectIndex(1);
+  iplug::TestHost::TickIdle();
+  PickInstance(*a, 1);
+  iplug::TestHost::TickIdle();
+  ASSERT_EQ(V(*a).SelectedIndex(), 1);
   a->ClearHostEvents();
   b->ClearHostEvents();
 
