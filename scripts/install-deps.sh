@@ -12,7 +12,9 @@ packages=(
   # plug-in interfaces: VST3 SDK headers (inside JUCE's module copy) and the VST 2.4 ABI
   juce-modules-source-data fst-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # the editor's window tests: their own X server, XTest input
+  xvfb libxtst-dev
   # a real VST3 host for the bundle's test: its scanner and headless Lua sessions
   ardour
 )

@@ -26,6 +26,11 @@ public:
   virtual void OnMouseDblClick(float x, float y, const IMouseMod& mod);
   virtual void OnMouseOver(float x, float y, const IMouseMod& mod);
   virtual void OnMouseOut();
+  // d > 0 away from the user, in notches; a control that turns with the wheel overrides it.
+  virtual void OnMouseWheel(float x, float y, const IMouseMod& mod, float d)
+  {
+    (void)x, (void)y, (void)mod, (void)d;
+  }
   virtual bool OnKeyDown(float x, float y, const IKeyPress& key);
   virtual void OnInit() {}
   virtual void OnAttached() {}

@@ -53,7 +53,15 @@ void IGraphics::ResetSurface()
   cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
   cairo_set_font_options(mCairo, options);
   cairo_font_options_destroy(options);
-  cairo_scale(mCairo, mDrawScale, mDrawScale);
+  cairo_scale(mCairo, GetTotalScale(), GetTotalScale());
+}
+
+void IGraphics::SetBackend(std::unique_ptr<IGraphicsBackend> backend)
+{
+  mBackend = backend ? std::move(backend) : std::make_unique<IGraphicsHeadless>();
+  mBackend->Attached(*this);
+  mBackend->SetCursor(mCursor);
+  DrawAll();
 }
 
 void IGraphics::SetSizeLimits(int minW, int maxW, int minH, int maxH)
@@ -69,11 +77,28 @@ void IGraphics::Resize(int w, int h, float scale)
   scale = std::clamp(scale, 0.5f * mInitialScale, 2.f * mInitialScale);
   if (w == mWidth && h == mHeight && scale == mDrawScale) return;
   mWidth = w, mHeight = h, mDrawScale = scale;
+  if (mDelegate) mDelegate->SetEditorSize(w, h, scale);
+  ScaleChanged();
+}
+
+void IGraphics::SetScreenScale(float scale)
+{
+  // Beyond what any display has; keeps the surface size sane whatever a host reports.
+  if (!std::isfinite(scale)) return;
+  scale = std::clamp(scale, 0.5f, 4.f);
+  if (scale == mScreenScale) return;
+  mScreenScale = scale;
+  ScaleChanged();
+}
+
+void IGraphics::ScaleChanged()
+{
   ResetSurface();
   if (mCornerResizer) mCornerResizer->OnRescale();
-  mBackend->WindowResized(WindowWidth(), WindowHeight());
-  if (mDelegate) mDelegate->SetEditorSize(w, h, scale);
+  // The back end may answer by drawing (a window that takes its new size at once), so everything is
+  // marked for redrawing first.
   SetAllControlsDirty();
+  mBackend->WindowResized(WindowWidth(), WindowHeight());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -133,15 +158,15 @@ void IGraphics::Draw(const IRECT& requested)
 void IGraphics::DrawRegion(const std::vector<IRECT>& requested)
 {
   // Work on whole device pixels so that neighbouring redraws leave no seams.
-  std::vector<IRECT> areas;
-  IRECT deviceUnion;
+  std::vector<IRECT> areas, deviceRects;
+  const float scale = GetTotalScale();
   for (const IRECT& r : requested)
   {
     const IRECT area = r.Intersect(GetBounds());
     if (area.Empty()) continue;
-    const IRECT device = area.GetScaled(mDrawScale).GetPixelAligned();
-    deviceUnion = deviceUnion.Union(device);
-    areas.push_back(device.GetScaled(1.f / mDrawScale));
+    const IRECT device = area.GetScaled(scale).GetPixelAligned();
+    deviceRects.push_back(device);
+    areas.push_back(device.GetScaled(1.f / scale));
   }
   if (areas.empty()) return;
   cairo_t* cr = mCairo;
@@ -160,7 +185,7 @@ void IGraphics::DrawRegion(const std::vector<IRECT>& requested)
   cairo_restore(cr);
   cairo_surface_flush(mSurface);
   ++mFramesDrawn;
-  mBackend->Present(mSurface, deviceUnion);
+  mBackend->Present(mSurface, deviceRects);
 }
 
 void IGraphics::DrawAll()

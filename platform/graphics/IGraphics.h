@@ -72,13 +72,23 @@ public:
 
   IEditorDelegate* GetDelegate() const { return mDelegate; }
   IGraphicsBackend& GetBackend() { return *mBackend; }
+  // Hands the drawing to another back end (a window, or headless again with nullptr); the new one is
+  // given the whole current frame at once.
+  void SetBackend(std::unique_ptr<IGraphicsBackend> backend);
 
   // ---- size and scale (layout units unless said otherwise)
   int Width() const { return mWidth; }
   int Height() const { return mHeight; }
-  int WindowWidth() const { return static_cast<int>(std::lround(mWidth * mDrawScale)); }
-  int WindowHeight() const { return static_cast<int>(std::lround(mHeight * mDrawScale)); }
+  // The window in device pixels: the layout size times the draw scale and the screen scale.
+  int WindowWidth() const { return static_cast<int>(std::lround(mWidth * GetTotalScale())); }
+  int WindowHeight() const { return static_cast<int>(std::lround(mHeight * GetTotalScale())); }
+  // The user's scale (corner resizer, stored with the state).
   float GetDrawScale() const { return mDrawScale; }
+  // The screen's own factor (a host's content scale on a high-density display); never stored.
+  float GetScreenScale() const { return mScreenScale; }
+  void SetScreenScale(float scale);
+  // Layout units to device pixels.
+  float GetTotalScale() const { return mDrawScale * mScreenScale; }
   IRECT GetBounds() const { return {0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight)}; }
   int FPS() const { return mFPS; }
   void SetSizeLimits(int minW, int maxW, int minH, int maxH);
@@ -127,6 +137,8 @@ public:
   void OnMouseDblClick(float x, float y, const IMouseMod& mod);
   void OnMouseOver(float x, float y, const IMouseMod& mod);
   void OnMouseOut();
+  // d > 0 away from the user (wheel up), in notches.
+  void OnMouseWheel(float x, float y, const IMouseMod& mod, float d);
   bool OnKeyDown(float x, float y, const IKeyPress& key);
   void EnableMouseOver(bool enable) { mEnableMouseOver = enable; }
   bool MouseOverIsEnabled() const { return mEnableMouseOver; }
@@ -238,6 +250,7 @@ private:
   void EndGesture();
   void ClearPendingFor(const IControl* control);
   void ResetSurface();
+  void ScaleChanged();
   cairo_t* Ctx() const { return mLayerStack.empty() ? mCairo : mLayerStack.back().cr; }
   void SetSource(cairo_t* cr, const IPattern& pattern, const IBlend* blend);
   void ApplyBlend(cairo_t* cr, const IBlend* blend);
@@ -253,6 +266,7 @@ private:
   std::unique_ptr<IUIProvider> mProvider;
   int mWidth, mHeight, mFPS;
   float mDrawScale, mInitialScale;
+  float mScreenScale = 1.f;
   int mMinW = 0, mMaxW = 1 << 15, mMinH = 0, mMaxH = 1 << 15;
   EUIResizerMode mResizerMode = EUIResizerMode::Scale;
   bool mLayoutOnResize = false;

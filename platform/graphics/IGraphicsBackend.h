@@ -4,17 +4,25 @@
 
 #include <cairo.h>
 
+#include <vector>
+
 namespace iplug::igraphics
 {
 
+class IGraphics;
+
 // Where the drawing goes. The headless back end keeps the image; a windowing back end copies the
-// dirty part to its window and shows the cursor.
+// redrawn parts to its window, shows the cursor and feeds the context with the window's events.
 class IGraphicsBackend
 {
 public:
   virtual ~IGraphicsBackend() = default;
-  virtual void Present(cairo_surface_t* surface, const IRECT& deviceRect) = 0;
+  // The context this back end now serves; it outlives the back end.
+  virtual void Attached(IGraphics& graphics) { (void)graphics; }
+  // The surface (device pixels) holds a finished frame; the rectangles were redrawn.
+  virtual void Present(cairo_surface_t* surface, const std::vector<IRECT>& deviceRects) = 0;
   virtual void SetCursor(ECursor cursor) = 0;
+  // The context's size in device pixels changed (resizer, host, screen scale).
   virtual void WindowResized(int deviceWidth, int deviceHeight) = 0;
 };
 

@@ -309,6 +309,13 @@ void IGraphics::OnMouseOver(float x, float y, const IMouseMod& mod)
   if (c) c->OnMouseOver(x, y, mod);
 }
 
+void IGraphics::OnMouseWheel(float x, float y, const IMouseMod& mod, float d)
+{
+  // The wheel turns what is under the pointer, never under a modal overlay or during a drag.
+  if (ModalIsOpen() || mCapture || mResizingInProcess) return;
+  if (IControl* c = GetControlAt(x, y)) c->OnMouseWheel(x, y, mod, d);
+}
+
 void IGraphics::OnMouseOut()
 {
   if (mMouseOver) mMouseOver->OnMouseOut();

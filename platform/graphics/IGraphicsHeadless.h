@@ -9,7 +9,7 @@ namespace iplug::igraphics
 class IGraphicsHeadless : public IGraphicsBackend
 {
 public:
-  void Present(cairo_surface_t*, const IRECT&) override { ++mPresents; }
+  void Present(cairo_surface_t*, const std::vector<IRECT>&) override { ++mPresents; }
   void SetCursor(ECursor cursor) override { mCursor = cursor; }
   void WindowResized(int w, int h) override { mWindowW = w, mWindowH = h; }
 

@@ -138,16 +138,16 @@ void IGraphics::StartLayer(IControl* owner, const IRECT& r, bool cacheable)
   (void)cacheable;
   auto* layer = new ILayer();
   layer->mRECT = r;
-  layer->mScale = mDrawScale;
-  const int w = std::max(1, static_cast<int>(std::ceil(r.W() * mDrawScale)));
-  const int h = std::max(1, static_cast<int>(std::ceil(r.H() * mDrawScale)));
+  layer->mScale = GetTotalScale();
+  const int w = std::max(1, static_cast<int>(std::ceil(r.W() * layer->mScale)));
+  const int h = std::max(1, static_cast<int>(std::ceil(r.H() * layer->mScale)));
   layer->mSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   cairo_t* cr = cairo_create(layer->mSurface);
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_get_font_options(mCairo, options);
   cairo_set_font_options(cr, options);
   cairo_font_options_destroy(options);
-  cairo_scale(cr, mDrawScale, mDrawScale);
+  cairo_scale(cr, layer->mScale, layer->mScale);
   cairo_translate(cr, -r.L, -r.T);
   mLayerStack.push_back({layer, cr});
 }
@@ -164,7 +164,7 @@ ILayerPtr IGraphics::EndLayer()
 
 bool IGraphics::CheckLayer(const ILayerPtr& layer) const
 {
-  return layer && !layer->mInvalid && layer->mScale == mDrawScale;
+  return layer && !layer->mInvalid && layer->mScale == GetTotalScale();
 }
 
 void IGraphics::ApplyLayerDropShadow(ILayerPtr& layer, const IShadow& shadow)
