@@ -195,14 +195,11 @@ void ZCaptionControl::Draw(IGraphics& g)
 {
   DrawBackground(g, mRECT);
   DrawLabel(g);
-  if (mStyle.drawShadows) g.StartLayer(this, mRECT);
-  DrawPressableShape(g, mShape, mWidgetBounds, false, mMouseIsOver, IsDisabled());
+  auto shape = [&] { DrawPressableShape(g, mShape, mWidgetBounds, false, mMouseIsOver, IsDisabled()); };
   if (mStyle.drawShadows)
-  {
-    ILayerPtr layer = g.EndLayer();
-    g.ApplyLayerDropShadow(layer, GetShadowSettings());
-    g.DrawLayer(layer);
-  }
+    DrawWithDropShadow(g, shape);
+  else
+    shape();
   if (GetParam()) mStr = ValueText();
   g.DrawText(mStyle.valueText, mStr.c_str(), mWidgetBounds.GetPadded(-6.f, 0.f, -6.f, 0.f));
   g.FillCircle(MarkerColour(), std::trunc(mRECT.R - 7.f), std::trunc(mRECT.B - 7.f), 5.f);

@@ -32,6 +32,8 @@ void IControl::OnMouseDblClick(float, float, const IMouseMod&)
   SetValueToDefault();
 }
 
+void IControl::OnMouseWheel(float, float, const IMouseMod&, float) {}
+
 void IControl::OnMouseOver(float, float, const IMouseMod&)
 {
   if (!mMouseIsOver)
@@ -328,28 +330,95 @@ void IVectorBase::DrawPressableShape(IGraphics& g, EVShape shape, const IRECT& b
     DrawPressableRectangle(g, bounds, pressed, mouseOver, disabled);
 }
 
+IBlend IVectorBase::ShapeBlend(bool disabled) const
+{
+  // Disabled controls keep their look at half strength.
+  if (disabled) return IBlend(EBlend::Default, 0.5f);
+  return mControl ? *mControl->GetBlend() : IBlend();
+}
+
+namespace
+{
+// Light from above: a sheen at the top fading into shade at the bottom, turned over while pressed.
+IPattern EmbossPattern(const IRECT& r, bool pressed)
+{
+  const IColor light(60, 255, 255, 255), dark(60, 0, 0, 0);
+  return IPattern::CreateLinearGradient(r.MW(), r.T, r.MW(), r.B,
+                                        {{pressed ? dark : light, 0.f}, {pressed ? light : dark, 1.f}});
+}
+} // namespace
+
 void IVectorBase::DrawPressableRectangle(IGraphics& g, const IRECT& bounds, bool pressed, bool mouseOver,
                                          bool disabled)
 {
-  // Disabled controls keep their look at half strength.
-  const IBlend half(EBlend::Default, 0.5f);
-  const IBlend* blend = disabled ? &half : (mControl ? mControl->GetBlend() : nullptr);
+  const IBlend blend = ShapeBlend(disabled);
   const float radius = mShape == EVShape::Rectangle ? 0.f : GetRoundedCornerRadius(bounds);
-  g.FillRoundRect(pressed ? GetColor(kPR) : GetColor(kFG), bounds, radius, blend);
-  if (mouseOver) g.FillRoundRect(GetColor(kHL), bounds, radius, blend);
+  g.FillRoundRect(pressed ? GetColor(kPR) : GetColor(kFG), bounds, radius, &blend);
+  if (mouseOver) g.FillRoundRect(GetColor(kHL), bounds, radius, &blend);
+  if (mStyle.emboss)
+  {
+    g.PathClear();
+    g.PathRoundRect(bounds, radius);
+    g.PathFill(EmbossPattern(bounds, pressed), &blend);
+  }
   if (mStyle.drawFrame && mStyle.frameThickness > 0.f)
-    g.DrawRoundRect(GetColor(kFR), bounds, radius, blend, mStyle.frameThickness);
+    g.DrawRoundRect(GetColor(kFR), bounds, radius, &blend, mStyle.frameThickness);
 }
 
 void IVectorBase::DrawPressableEllipse(IGraphics& g, const IRECT& bounds, bool pressed, bool mouseOver,
                                        bool disabled)
 {
-  const IBlend half(EBlend::Default, 0.5f);
-  const IBlend* blend = disabled ? &half : (mControl ? mControl->GetBlend() : nullptr);
-  g.FillEllipse(pressed ? GetColor(kPR) : GetColor(kFG), bounds, blend);
-  if (mouseOver) g.FillEllipse(GetColor(kHL), bounds, blend);
+  const IBlend blend = ShapeBlend(disabled);
+  g.FillEllipse(pressed ? GetColor(kPR) : GetColor(kFG), bounds, &blend);
+  if (mouseOver) g.FillEllipse(GetColor(kHL), bounds, &blend);
+  if (mStyle.emboss)
+  {
+    g.PathClear();
+    g.PathEllipse(bounds);
+    g.PathFill(EmbossPattern(bounds, pressed), &blend);
+  }
   if (mStyle.drawFrame && mStyle.frameThickness > 0.f)
-    g.DrawEllipse(GetColor(kFR), bounds, blend, mStyle.frameThickness);
+    g.DrawEllipse(GetColor(kFR), bounds, &blend, mStyle.frameThickness);
+}
+
+void IVectorBase::DrawWithDropShadow(IGraphics& g, const std::function<void()>& draw)
+{
+  g.StartLayer(mControl, mControl ? mControl->GetRECT() : g.GetBounds());
+  draw();
+  ILayerPtr layer = g.EndLayer();
+  g.ApplyLayerDropShadow(layer, GetShadowSettings());
+  g.DrawLayer(layer);
+}
+
+void IVectorBase::DrawShadowedShape(IGraphics& g, EVShape shape, const IRECT& bounds, bool pressed,
+                                    bool mouseOver, bool disabled)
+{
+  if (!mStyle.drawShadows)
+  {
+    DrawPressableShape(g, shape, bounds, pressed, mouseOver, disabled);
+    return;
+  }
+  const IRECT r = GetShadowedShapeBounds(bounds, pressed);
+  if (pressed)
+    DrawPressableShape(g, shape, r, true, mouseOver, disabled);
+  else
+    DrawWithDropShadow(g, [&] { DrawPressableShape(g, shape, r, false, mouseOver, disabled); });
+}
+
+IRECT IVectorBase::GetShadowedShapeBounds(const IRECT& bounds, bool pressed) const
+{
+  if (!mStyle.drawShadows) return bounds;
+  const float o = std::max(0.f, mStyle.shadowOffset);
+  const IRECT raised = bounds.GetPadded(0.f, 0.f, -o, -o);
+  return pressed ? raised.GetTranslated(o, o) : raised;
+}
+
+void IVectorBase::PathShape(IGraphics& g, EVShape shape, const IRECT& bounds) const
+{
+  if (shape == EVShape::Ellipse)
+    g.PathEllipse(bounds);
+  else
+    g.PathRoundRect(bounds, mShape == EVShape::Rectangle ? 0.f : GetRoundedCornerRadius(bounds));
 }
 
 // ---------------------------------------------------------------------------------------------

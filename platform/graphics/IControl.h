@@ -24,6 +24,7 @@ public:
   virtual void OnMouseUp(float x, float y, const IMouseMod& mod);
   virtual void OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod);
   virtual void OnMouseDblClick(float x, float y, const IMouseMod& mod);
+  virtual void OnMouseWheel(float x, float y, const IMouseMod& mod, float d);
   virtual void OnMouseOver(float x, float y, const IMouseMod& mod);
   virtual void OnMouseOut();
   // d > 0 away from the user, in notches; a control that turns with the wheel overrides it.
@@ -175,9 +176,21 @@ public:
   void DrawValue(IGraphics& g, bool mouseOver);
   void DrawPressableShape(IGraphics& g, EVShape shape, const IRECT& bounds, bool pressed, bool mouseOver,
                           bool disabled);
+  // With shadows on: the shape over its drop shadow, inset by the shadow offset, and pushed down into the
+  // shadow's place while pressed. Without: the plain pressable shape.
+  void DrawShadowedShape(IGraphics& g, EVShape shape, const IRECT& bounds, bool pressed, bool mouseOver,
+                         bool disabled);
+  // Where DrawShadowedShape puts the shape.
+  IRECT GetShadowedShapeBounds(const IRECT& bounds, bool pressed) const;
+  // Adds the outline of the shape to the current path.
+  void PathShape(IGraphics& g, EVShape shape, const IRECT& bounds) const;
+  // Runs draw into a layer over the control's bounds and puts it down over the style's drop shadow.
+  void DrawWithDropShadow(IGraphics& g, const std::function<void()>& draw);
   void DrawPressableRectangle(IGraphics& g, const IRECT& bounds, bool pressed, bool mouseOver, bool disabled);
   void DrawPressableEllipse(IGraphics& g, const IRECT& bounds, bool pressed, bool mouseOver, bool disabled);
   float GetRoundedCornerRadius(const IRECT& bounds) const;
+  // The blend of the shapes: the control's own, or half strength while disabled.
+  IBlend ShapeBlend(bool disabled) const;
   // The drop shadow the style asks for: its shadow colour, offset down-right by the shadow offset.
   IShadow GetShadowSettings() const;
 

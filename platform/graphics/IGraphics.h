@@ -101,6 +101,9 @@ public:
   void AttachCornerResizer(ICornerResizerControl* control, EUIResizerMode mode = EUIResizerMode::Scale,
                            bool layoutOnResize = false);
   void AttachBubbleControl(const IText& text);
+  // The picture as the panel's artwork: a cached-layer picture control over the whole context, put at the
+  // front of the list so that it is drawn first. A missing picture gives a control that draws nothing.
+  IControl* AttachSVGBackground(const char* fileName);
   int NControls() const { return static_cast<int>(mControls.size()); }
   IControl* GetControl(int i) const;
   IControl* GetControlWithTag(int tag) const;
@@ -135,6 +138,8 @@ public:
   void OnMouseUp(float x, float y, const IMouseMod& mod);
   void OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod);
   void OnMouseDblClick(float x, float y, const IMouseMod& mod);
+  // d is in notches of the wheel, positive away from the user.
+  void OnMouseWheel(float x, float y, const IMouseMod& mod, float d);
   void OnMouseOver(float x, float y, const IMouseMod& mod);
   void OnMouseOut();
   // d > 0 away from the user (wheel up), in notches.
@@ -202,17 +207,27 @@ public:
   void DrawTriangle(const IColor& c, float x1, float y1, float x2, float y2, float x3, float y3,
                     const IBlend* blend = nullptr, float thickness = 1.f);
   void DrawLine(const IColor& c, float x1, float y1, float x2, float y2, const IBlend* blend = nullptr,
-                float thickness = 1.f);
+                float thickness = 1.f, const IStrokeOptions& options = IStrokeOptions());
+  // Arcs and sectors run clockwise from a1 to a2 (the long way round when a2 < a1), at most one turn;
+  // a non-finite centre, radius or angle draws nothing.
   void DrawArc(const IColor& c, float cx, float cy, float r, float a1, float a2,
-               const IBlend* blend = nullptr, float thickness = 1.f);
+               const IBlend* blend = nullptr, float thickness = 1.f,
+               const IStrokeOptions& options = IStrokeOptions());
   void FillArc(const IColor& c, float cx, float cy, float r, float a1, float a2,
                const IBlend* blend = nullptr);
   void DrawRadialLine(const IColor& c, float cx, float cy, float angle, float rMin, float rMax,
                       const IBlend* blend = nullptr, float thickness = 1.f);
+  // A curve through n points in bounds: the first at the left edge, point i >= 1 at
+  // x = L + W * normX[i] (evenly spaced without normX) and y = B - H * normY[i]. With fill the outline is
+  // closed along the bottom edge and filled in the same colour. Points that are not numbers are left out.
+  void DrawData(const IColor& c, const IRECT& bounds, const float* normY, int n, const float* normX = nullptr,
+                const IBlend* blend = nullptr, float thickness = 1.f, bool fill = false);
+  // A text size that is not a positive number draws (and measures) nothing.
   void DrawText(const IText& text, const char* str, const IRECT& bounds, const IBlend* blend = nullptr);
   // Width of the text in layout units; bounds receives the ink box as DrawText would place it.
   float MeasureText(const IText& text, const char* str, IRECT& bounds);
   void DrawSVG(const ISVG& svg, const IRECT& bounds, const IBlend* blend = nullptr);
+  // A centre or angle that is not a finite number draws nothing.
   void DrawRotatedSVG(const ISVG& svg, float cx, float cy, float w, float h, float angle,
                       const IBlend* blend = nullptr);
 
@@ -225,9 +240,11 @@ public:
   void PathRect(const IRECT& r);
   void PathRoundRect(const IRECT& r, float cornerRadius);
   void PathCircle(float cx, float cy, float r);
+  void PathEllipse(const IRECT& r);
   void PathClose();
   void PathFill(const IPattern& pattern, const IBlend* blend = nullptr, bool evenOdd = false);
-  void PathStroke(const IPattern& pattern, float thickness, const IBlend* blend = nullptr);
+  void PathStroke(const IPattern& pattern, float thickness, const IBlend* blend = nullptr,
+                  const IStrokeOptions& options = IStrokeOptions());
 
   // Layers: what is drawn between StartLayer and EndLayer goes into the layer.
   void StartLayer(IControl* owner, const IRECT& r, bool cacheable = false);
@@ -255,7 +272,10 @@ private:
   void SetSource(cairo_t* cr, const IPattern& pattern, const IBlend* blend);
   void ApplyBlend(cairo_t* cr, const IBlend* blend);
   void Fill(const IPattern& p, const IBlend* blend);
-  void Stroke(const IPattern& p, const IBlend* blend, float thickness);
+  void Stroke(const IPattern& p, const IBlend* blend, float thickness,
+              const IStrokeOptions& options = IStrokeOptions());
+  void InitAttached(IControl* control, int tag, const char* group);
+  void BeginGesture(IControl* c);
   FontFace* FindFont(const std::string& fontID);
   void DrawControl(IControl& control, const std::vector<IRECT>& areas);
   void DrawRegion(const std::vector<IRECT>& areas);

@@ -4,6 +4,7 @@
 #include "platform/core/IParam.h"
 #include "platform/graphics/IControl.h"
 #include "platform/graphics/IOverlayControls.h"
+#include "platform/graphics/ISVGControls.h"
 #include "platform/graphics/IUIProvider.h"
 
 namespace iplug::igraphics
@@ -15,10 +16,24 @@ namespace iplug::igraphics
 IControl* IGraphics::AttachControl(IControl* control, int tag, const char* group)
 {
   if (!control) return nullptr;
+  mControls.emplace_back(control);
+  InitAttached(control, tag, group);
+  return control;
+}
+
+IControl* IGraphics::AttachSVGBackground(const char* fileName)
+{
+  auto* control = new ISVGControl(GetBounds(), LoadSVG(fileName), true);
+  mControls.emplace(mControls.begin(), control);
+  InitAttached(control, kNoTag, "");
+  return control;
+}
+
+void IGraphics::InitAttached(IControl* control, int tag, const char* group)
+{
   control->mGraphics = this;
   control->mTag = tag;
   control->mGroup = group ? group : "";
-  mControls.emplace_back(control);
   control->OnAttached();
   control->OnInit();
   control->OnResize(); // controls lay out their areas from their bounds
@@ -26,7 +41,6 @@ IControl* IGraphics::AttachControl(IControl* control, int tag, const char* group
   for (int i = 0; i < control->NVals(); ++i)
     if (const IParam* p = control->GetParam(i)) control->SetValue(p->GetNormalized(), i);
   control->SetDirty(false);
-  return control;
 }
 
 void IGraphics::AttachCornerResizer(ICornerResizerControl* control, EUIResizerMode mode, bool layoutOnResize)
@@ -184,6 +198,11 @@ void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod)
 void IGraphics::BeginCapture(IControl* c)
 {
   mCapture = c;
+  BeginGesture(c);
+}
+
+void IGraphics::BeginGesture(IControl* c)
+{
   mGestureParams.clear();
   mGestureWaitsForMenu = false;
   for (int v = 0; v < c->NVals(); ++v)
@@ -288,6 +307,17 @@ void IGraphics::OnMouseDblClick(float x, float y, const IMouseMod& mod)
   }
   BeginCapture(c);
   c->OnMouseDblClick(x, y, mod);
+}
+
+void IGraphics::OnMouseWheel(float x, float y, const IMouseMod& mod, float d)
+{
+  if (ModalIsOpen() || mCapture || mResizingInProcess || !std::isfinite(d)) return;
+  IControl* c = GetControlAt(x, y);
+  if (!c) return;
+  // Each notch is an edit of its own for the host.
+  BeginGesture(c);
+  c->OnMouseWheel(x, y, mod, d);
+  EndGesture();
 }
 
 void IGraphics::OnMouseOver(float x, float y, const IMouseMod& mod)

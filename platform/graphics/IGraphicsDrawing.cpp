@@ -36,13 +36,23 @@ void IGraphics::Fill(const IPattern& p, const IBlend* blend)
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 }
 
-void IGraphics::Stroke(const IPattern& p, const IBlend* blend, float thickness)
+void IGraphics::Stroke(const IPattern& p, const IBlend* blend, float thickness, const IStrokeOptions& options)
 {
   cairo_t* cr = Ctx();
   SetSource(cr, p, blend);
   cairo_set_line_width(cr, thickness);
+  cairo_set_line_cap(cr, options.mCapOption == ELineCap::Round    ? CAIRO_LINE_CAP_ROUND
+                         : options.mCapOption == ELineCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                                  : CAIRO_LINE_CAP_BUTT);
+  cairo_set_line_join(cr, options.mJoinOption == ELineJoin::Round   ? CAIRO_LINE_JOIN_ROUND
+                          : options.mJoinOption == ELineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                                    : CAIRO_LINE_JOIN_MITER);
+  cairo_set_miter_limit(cr, options.mMiterLimit);
   cairo_stroke(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+  cairo_set_miter_limit(cr, 10.);
 }
 
 void IGraphics::FillRect(const IColor& c, const IRECT& r, const IBlend* blend)
@@ -156,21 +166,43 @@ void IGraphics::DrawTriangle(const IColor& c, float x1, float y1, float x2, floa
 }
 
 void IGraphics::DrawLine(const IColor& c, float x1, float y1, float x2, float y2, const IBlend* blend,
-                         float thickness)
+                         float thickness, const IStrokeOptions& options)
 {
   cairo_t* cr = Ctx();
   cairo_new_path(cr);
   cairo_move_to(cr, x1, y1);
   cairo_line_to(cr, x2, y2);
-  Stroke(c, blend, thickness);
+  Stroke(c, blend, thickness, options);
 }
 
+namespace
+{
+// cairo approximates an arc by segments whose count grows with the radius and the sweep, and turns a
+// backwards arc forwards by adding whole turns: an infinite or huge value would never finish.
+constexpr float kMaxArcRadius = 1e6f;
+
+bool ArcPath(cairo_t* cr, float cx, float cy, float r, float a1, float a2)
+{
+  if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(r) || !std::isfinite(a1) ||
+      !std::isfinite(a2) || r > kMaxArcRadius)
+    return false;
+  double sweep = std::fmod(static_cast<double>(a2) - a1, 360.0);
+  if (sweep < 0.)
+    sweep += 360.; // clockwise the long way round
+  else if (static_cast<double>(a2) - a1 >= 360.)
+    sweep = 360.;
+  // Platform angles: degrees, 0 straight up, clockwise. cairo: radians from the x axis, clockwise on screen.
+  const double start = std::fmod(static_cast<double>(a1), 360.0) - 90.0;
+  cairo_arc(cr, cx, cy, std::max(0.f, r), DegToRad(start), DegToRad(start + sweep));
+  return true;
+}
+} // namespace
+
 void IGraphics::DrawArc(const IColor& c, float cx, float cy, float r, float a1, float a2, const IBlend* blend,
-                        float thickness)
+                        float thickness, const IStrokeOptions& options)
 {
   cairo_new_path(Ctx());
-  cairo_arc(Ctx(), cx, cy, r, ToCairoAngle(a1), ToCairoAngle(a2));
-  Stroke(c, blend, thickness);
+  if (ArcPath(Ctx(), cx, cy, r, a1, a2)) Stroke(c, blend, thickness, options);
 }
 
 void IGraphics::FillArc(const IColor& c, float cx, float cy, float r, float a1, float a2, const IBlend* blend)
@@ -178,9 +210,54 @@ void IGraphics::FillArc(const IColor& c, float cx, float cy, float r, float a1, 
   cairo_t* cr = Ctx();
   cairo_new_path(cr);
   cairo_move_to(cr, cx, cy);
-  cairo_arc(cr, cx, cy, r, ToCairoAngle(a1), ToCairoAngle(a2));
+  if (!ArcPath(cr, cx, cy, r, a1, a2))
+  {
+    cairo_new_path(cr);
+    return;
+  }
   cairo_close_path(cr);
   Fill(c, blend);
+}
+
+void IGraphics::DrawData(const IColor& c, const IRECT& b, const float* normY, int n, const float* normX,
+                         const IBlend* blend, float thickness, bool fill)
+{
+  if (!normY || n < 2) return;
+  cairo_t* cr = Ctx();
+  cairo_new_path(cr);
+  // A point far outside only steers the slope of what is seen; keep it within cairo's fixed-point range.
+  const double far = 1e4 + 4.0 * std::max(b.W(), b.H());
+  auto place = [far](double origin, double v)
+  { return std::isnan(v) ? v : std::clamp(v, origin - far, origin + far); };
+  bool started = false;
+  double firstX = 0., lastX = 0.;
+  for (int i = 0; i < n; ++i)
+  {
+    const double xn = i == 0 ? 0. : (normX ? normX[i] : static_cast<double>(i) / (n - 1));
+    const double x = place(b.L, b.L + b.W() * xn),
+                 y = place(b.B, b.B - b.H() * static_cast<double>(normY[i]));
+    if (std::isnan(x) || std::isnan(y)) continue;
+    if (!started)
+      cairo_move_to(cr, x, y), firstX = x;
+    else
+      cairo_line_to(cr, x, y);
+    started = true;
+    lastX = x;
+  }
+  if (!started) return;
+  if (fill)
+  {
+    cairo_path_t* curve = cairo_copy_path(cr);
+    Stroke(c, blend, thickness);
+    cairo_append_path(cr, curve);
+    cairo_path_destroy(curve);
+    cairo_line_to(cr, lastX, b.B);
+    cairo_line_to(cr, firstX, b.B);
+    cairo_close_path(cr);
+    Fill(c, blend);
+  }
+  else
+    Stroke(c, blend, thickness);
 }
 
 void IGraphics::DrawRadialLine(const IColor& c, float cx, float cy, float angle, float rMin, float rMax,
@@ -209,7 +286,7 @@ void IGraphics::PathCurveTo(float x1, float y1, float x2, float y2, float x3, fl
 }
 void IGraphics::PathArc(float cx, float cy, float r, float a1, float a2)
 {
-  cairo_arc(Ctx(), cx, cy, r, ToCairoAngle(a1), ToCairoAngle(a2));
+  ArcPath(Ctx(), cx, cy, r, a1, a2);
 }
 void IGraphics::PathRect(const IRECT& r)
 {
@@ -219,6 +296,11 @@ void IGraphics::PathCircle(float cx, float cy, float r)
 {
   cairo_new_sub_path(Ctx());
   cairo_arc(Ctx(), cx, cy, r, 0, 2 * M_PI);
+}
+void IGraphics::PathEllipse(const IRECT& r)
+{
+  cairo_new_sub_path(Ctx());
+  EllipsePath(Ctx(), r);
 }
 void IGraphics::PathClose()
 {
@@ -232,9 +314,10 @@ void IGraphics::PathFill(const IPattern& pattern, const IBlend* blend, bool even
   cairo_set_fill_rule(Ctx(), CAIRO_FILL_RULE_WINDING);
 }
 
-void IGraphics::PathStroke(const IPattern& pattern, float thickness, const IBlend* blend)
+void IGraphics::PathStroke(const IPattern& pattern, float thickness, const IBlend* blend,
+                           const IStrokeOptions& options)
 {
-  Stroke(pattern, blend, thickness);
+  Stroke(pattern, blend, thickness, options);
 }
 
 } // namespace iplug::igraphics

@@ -123,6 +123,8 @@ void IGraphics::DrawSVG(const ISVG& svg, const IRECT& bounds, const IBlend* blen
 void IGraphics::DrawRotatedSVG(const ISVG& svg, float cx, float cy, float w, float h, float angle,
                                const IBlend* blend)
 {
+  // cairo turns a rotation that is not a number into an error that stops all later drawing.
+  if (!std::isfinite(angle) || !std::isfinite(cx) || !std::isfinite(cy)) return;
   cairo_t* cr = Ctx();
   cairo_save(cr);
   cairo_translate(cr, cx, cy);

@@ -54,12 +54,6 @@ inline cairo_operator_t ToCairoOperator(const IBlend* blend)
   }
 }
 
-// Platform angles: degrees, 0 straight up, clockwise. cairo: radians from the x axis, clockwise on screen.
-inline double ToCairoAngle(float deg)
-{
-  return DegToRad(static_cast<double>(deg) - 90.0);
-}
-
 inline void SetColor(cairo_t* cr, const IColor& c, float weight)
 {
   cairo_set_source_rgba(cr, c.R / 255.0, c.G / 255.0, c.B / 255.0, c.A / 255.0 * weight);

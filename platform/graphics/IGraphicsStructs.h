@@ -184,6 +184,29 @@ struct IPattern
   const IColor& GetStop(int i) const { return mStops.at(static_cast<size_t>(i)).mColor; }
 };
 
+enum class ELineCap
+{
+  Butt,
+  Round,
+  Square
+};
+
+enum class ELineJoin
+{
+  Miter,
+  Round,
+  Bevel
+};
+
+// How strokes end and join; the default is the platform's plain stroke.
+struct IStrokeOptions
+{
+  ELineCap mCapOption = ELineCap::Butt;
+  ELineJoin mJoinOption = ELineJoin::Miter;
+  float mMiterLimit = 10.f;
+  constexpr bool operator==(const IStrokeOptions&) const = default;
+};
+
 struct IShadow
 {
   IPattern mPattern = COLOR_BLACK;
@@ -326,6 +349,9 @@ struct IVStyle
   float shadowOffset = 3.f;   // px, down and to the right
   float widgetFrac = 1.f;     // share of the widget area the shape takes
   float angle = 0.f;          // degrees
+  float trackWidth = 2.f;     // px, a knob's full track; 0 draws none
+  float valueArcWidth = 2.f;  // px, the arc that shows a knob's value; 0 draws none
+  IStrokeOptions strokeOptions;
 
   const IColor& GetColor(int i) const { return colorSpec.GetColor(i); }
   IVStyle WithShowLabel(bool v = true) const
@@ -392,6 +418,30 @@ struct IVStyle
   {
     IVStyle s = *this;
     s.shadowOffset = v;
+    return s;
+  }
+  IVStyle WithWidgetFrac(float v) const
+  {
+    IVStyle s = *this;
+    s.widgetFrac = v;
+    return s;
+  }
+  IVStyle WithTrackWidth(float v) const
+  {
+    IVStyle s = *this;
+    s.trackWidth = v;
+    return s;
+  }
+  IVStyle WithValueArcWidth(float v) const
+  {
+    IVStyle s = *this;
+    s.valueArcWidth = v;
+    return s;
+  }
+  IVStyle WithStrokeOptions(const IStrokeOptions& o) const
+  {
+    IVStyle s = *this;
+    s.strokeOptions = o;
     return s;
   }
 };

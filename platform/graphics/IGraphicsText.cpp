@@ -108,8 +108,19 @@ FontFace* IGraphics::FindFont(const std::string& fontID)
 // ---------------------------------------------------------------------------------------------
 // Text
 
+// cairo turns a font size that is not a positive number into an error that stops all later drawing.
+static bool DrawableSize(float size)
+{
+  return std::isfinite(size) && size > 0.f;
+}
+
 float IGraphics::MeasureText(const IText& text, const char* str, IRECT& bounds)
 {
+  if (!DrawableSize(text.mSize))
+  {
+    bounds = IRECT(bounds.L, bounds.T, bounds.L, bounds.T);
+    return 0.f;
+  }
   FontFace* font = FindFont(text.mFont);
   const std::string safe = SanitizeUTF8(str ? str : "");
   cairo_t* cr = Ctx();
@@ -153,7 +164,7 @@ float IGraphics::MeasureText(const IText& text, const char* str, IRECT& bounds)
 
 void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds, const IBlend* blend)
 {
-  if (!str || !*str) return;
+  if (!str || !*str || !DrawableSize(text.mSize)) return;
   FontFace* font = FindFont(text.mFont);
   if (!font) return; // an unknown font draws nothing rather than a substitute
   const std::string safe = SanitizeUTF8(str);
