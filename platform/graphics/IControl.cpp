@@ -32,8 +32,6 @@ void IControl::OnMouseDblClick(float, float, const IMouseMod&)
   SetValueToDefault();
 }
 
-void IControl::OnMouseWheel(float, float, const IMouseMod&, float) {}
-
 void IControl::OnMouseOver(float, float, const IMouseMod&)
 {
   if (!mMouseIsOver)

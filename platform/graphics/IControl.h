@@ -24,7 +24,6 @@ public:
   virtual void OnMouseUp(float x, float y, const IMouseMod& mod);
   virtual void OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod);
   virtual void OnMouseDblClick(float x, float y, const IMouseMod& mod);
-  virtual void OnMouseWheel(float x, float y, const IMouseMod& mod, float d);
   virtual void OnMouseOver(float x, float y, const IMouseMod& mod);
   virtual void OnMouseOut();
   // d > 0 away from the user, in notches; a control that turns with the wheel overrides it.

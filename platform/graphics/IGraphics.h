@@ -138,8 +138,6 @@ public:
   void OnMouseUp(float x, float y, const IMouseMod& mod);
   void OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod);
   void OnMouseDblClick(float x, float y, const IMouseMod& mod);
-  // d is in notches of the wheel, positive away from the user.
-  void OnMouseWheel(float x, float y, const IMouseMod& mod, float d);
   void OnMouseOver(float x, float y, const IMouseMod& mod);
   void OnMouseOut();
   // d > 0 away from the user (wheel up), in notches.

@@ -309,17 +309,6 @@ void IGraphics::OnMouseDblClick(float x, float y, const IMouseMod& mod)
   c->OnMouseDblClick(x, y, mod);
 }
 
-void IGraphics::OnMouseWheel(float x, float y, const IMouseMod& mod, float d)
-{
-  if (ModalIsOpen() || mCapture || mResizingInProcess || !std::isfinite(d)) return;
-  IControl* c = GetControlAt(x, y);
-  if (!c) return;
-  // Each notch is an edit of its own for the host.
-  BeginGesture(c);
-  c->OnMouseWheel(x, y, mod, d);
-  EndGesture();
-}
-
 void IGraphics::OnMouseOver(float x, float y, const IMouseMod& mod)
 {
   if (IControl* modal = Modal(mMsgBoxControl, mPopupControl, mTextEntryControl))
@@ -342,8 +331,13 @@ void IGraphics::OnMouseOver(float x, float y, const IMouseMod& mod)
 void IGraphics::OnMouseWheel(float x, float y, const IMouseMod& mod, float d)
 {
   // The wheel turns what is under the pointer, never under a modal overlay or during a drag.
-  if (ModalIsOpen() || mCapture || mResizingInProcess) return;
-  if (IControl* c = GetControlAt(x, y)) c->OnMouseWheel(x, y, mod, d);
+  if (ModalIsOpen() || mCapture || mResizingInProcess || !std::isfinite(d)) return;
+  IControl* c = GetControlAt(x, y);
+  if (!c) return;
+  // Each notch is an edit of its own for the host.
+  BeginGesture(c);
+  c->OnMouseWheel(x, y, mod, d);
+  EndGesture();
 }
 
 void IGraphics::OnMouseOut()
