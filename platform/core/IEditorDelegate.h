@@ -38,6 +38,14 @@ public:
   virtual void SendArbitraryMsgFromUI(int msgTag, int ctrlTag = -1, int dataSize = 0,
                                       const void* data = nullptr);
 
+  // A right press over a control bound to the parameter, at (x, y) in the editor window's pixels: true when
+  // the host showed its own context menu for the parameter, and the press goes no further.
+  virtual bool PopupHostContextMenuForParam(int paramIdx, int x, int y)
+  {
+    (void)paramIdx, (void)x, (void)y;
+    return false;
+  }
+
   // ---- From the plug-in to the editor ----
 
   // The editor push: every control bound to the parameter that the mouse does not hold takes the normalised

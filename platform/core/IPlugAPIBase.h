@@ -2,6 +2,7 @@
 
 #include "platform/core/IPluginBase.h"
 
+#include <atomic>
 #include <string>
 
 namespace iplug
@@ -46,6 +47,10 @@ public:
   // The format's own work on the user-interface thread (queued host notifications), run by the idle timer
   // just before OnIdle.
   virtual void OnFormatIdle() {}
+  // While an editor window is open its host's own loop runs the instance's idle ticks (so the host hears
+  // of edits and restarts on its user-interface thread), and the module timer passes the instance by.
+  void SetIdleOnHostLoop(bool on) { mIdleOnHostLoop.store(on); }
+  bool IdleOnHostLoop() const { return mIdleOnHostLoop.load(); }
 
   // The host's name for the instance's channel (VST3 channel context, AAX track name); empty when none.
   std::string GetChannelName() const { return mChannelName; }
@@ -53,6 +58,7 @@ public:
 
 private:
   std::string mChannelName;
+  std::atomic<bool> mIdleOnHostLoop{false};
 };
 
 } // namespace iplug

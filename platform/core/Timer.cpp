@@ -80,7 +80,7 @@ void Timer::TickAll()
   // skip any instance that has left meanwhile.
   const std::vector<IPlugAPIBase*> snapshot = joined;
   for (IPlugAPIBase* plug : snapshot)
-    if (std::find(joined.begin(), joined.end(), plug) != joined.end())
+    if (std::find(joined.begin(), joined.end(), plug) != joined.end() && !plug->IdleOnHostLoop())
     {
       plug->OnFormatIdle();
       plug->OnIdle();

@@ -187,8 +187,11 @@ void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod)
   const int paramIdx = c->GetParamIdx();
   if (mod.R && paramIdx >= 0)
   {
-    // The parameter's context menu; the control never sees this press.
-    mProvider->ShowParamContextMenu(*this, paramIdx, x, y);
+    // The parameter's context menu, the host's when it has one; the control never sees this press.
+    const float scale = GetTotalScale();
+    if (!mDelegate->PopupHostContextMenuForParam(paramIdx, static_cast<int>(std::lround(x * scale)),
+                                                 static_cast<int>(std::lround(y * scale))))
+      mProvider->ShowParamContextMenu(*this, paramIdx, x, y);
     return;
   }
   BeginCapture(c);

@@ -142,6 +142,12 @@ std::string KeySymToUTF8(KeySym sym)
   return s;
 }
 
+// Keys are asked for only while a modal overlay wants them (FollowModalFocus): otherwise a key
+// pressed with the pointer over the editor belongs to the host, for its shortcuts.
+constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
+                            LeaveWindowMask | StructureNotifyMask | FocusChangeMask;
+constexpr long kKeyMask = KeyPressMask | KeyReleaseMask;
+
 IMouseMod ModsOf(unsigned state)
 {
   IMouseMod mod;
@@ -191,8 +197,7 @@ bool IGraphicsX11::Create(unsigned long parent, int w, int h, std::string* error
     a.border_pixel = 0;
     a.bit_gravity = NorthWestGravity;
     a.colormap = parentAttributes.colormap;
-    a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
-                   LeaveWindowMask | KeyPressMask | KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
+    a.event_mask = kEventMask;
     mWindow = XCreateWindow(mDisplay, parent, 0, 0, static_cast<unsigned>(mWindowW),
                             static_cast<unsigned>(mWindowH), 0, parentAttributes.depth, InputOutput,
                             parentAttributes.visual,
@@ -295,6 +300,9 @@ void IGraphicsX11::SetCursor(ECursor cursor)
 
 void IGraphicsX11::WindowResized(int deviceWidth, int deviceHeight)
 {
+  // The back buffer is drawn whole at the new size before the window takes it, so the parts the
+  // server then exposes show the new frame at once.
+  if (mGraphics) mGraphics->DrawAll();
   if (mResizeRequest)
     mResizeRequest(deviceWidth, deviceHeight);
   else
@@ -305,16 +313,22 @@ void IGraphicsX11::SetWindowSize(int deviceWidth, int deviceHeight)
 {
   deviceWidth = std::max(1, deviceWidth);
   deviceHeight = std::max(1, deviceHeight);
+  if (mWindowGone || (deviceWidth == mWindowW && deviceHeight == mWindowH)) return;
+  mWindowW = deviceWidth;
+  mWindowH = deviceHeight;
+  XResizeWindow(mDisplay, mWindow, static_cast<unsigned>(deviceWidth), static_cast<unsigned>(deviceHeight));
+  cairo_xlib_surface_set_size(mWindowSurface, deviceWidth, deviceHeight);
+  if (mGraphics)
+    Present(mGraphics->GetSurface(), {IRECT(0.f, 0.f, static_cast<float>(deviceWidth), static_cast<float>(deviceHeight))});
+}
+
+void IGraphicsX11::ReleasePointer()
+{
   if (mWindowGone) return;
-  if (deviceWidth != mWindowW || deviceHeight != mWindowH)
-  {
-    mWindowW = deviceWidth;
-    mWindowH = deviceHeight;
-    XResizeWindow(mDisplay, mWindow, static_cast<unsigned>(deviceWidth), static_cast<unsigned>(deviceHeight));
-    cairo_xlib_surface_set_size(mWindowSurface, deviceWidth, deviceHeight);
-  }
-  // The new frame is in the window before the server shows the new size.
-  if (mGraphics) mGraphics->DrawAll();
+  XUngrabPointer(mDisplay, CurrentTime);
+  XFlush(mDisplay);
+  // The releases go to whoever takes the pointer now.
+  mButtonsDown = 0;
 }
 
 void IGraphicsX11::DrawFrame()
@@ -471,6 +485,7 @@ void IGraphicsX11::FollowModalFocus()
   const bool want = mGraphics->ModalIsOpen();
   if (want == mHoldsFocus) return;
   ErrorTrap trap(mDisplay);
+  XSelectInput(mDisplay, mWindow, want ? kEventMask | kKeyMask : kEventMask);
   if (want)
   {
     XGetInputFocus(mDisplay, &mPrevFocus, &mPrevRevert);

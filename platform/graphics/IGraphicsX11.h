@@ -49,6 +49,9 @@ public:
   void SetResizeRequestHandler(ResizeRequest handler) { mResizeRequest = std::move(handler); }
   // Gives the window this size in device pixels and shows the current frame in it.
   void SetWindowSize(int deviceWidth, int deviceHeight);
+  // Gives up the pointer that X grabbed for the press in progress, so that a host's menu opened from
+  // that press can take it.
+  void ReleasePointer();
   int GetWindowWidth() const { return mWindowW; }
   int GetWindowHeight() const { return mWindowH; }
 

@@ -3,6 +3,7 @@
 #include "platform/core/DenormalGuard.h"
 #include "platform/core/Locks.h"
 #include "platform/core/Timer.h"
+#include "platform/vst3/IPlugVST3View.h"
 #include "platform/vst3/Vst3Strings.h"
 
 #include "pluginterfaces/base/ibstream.h"
@@ -63,6 +64,9 @@ IPlugVST3::IPlugVST3(const InstanceInfo& info, const Config& config)
 
 IPlugVST3::~IPlugVST3()
 {
+  // A view the host still holds loses its window now and finds no instance later.
+  for (IPlugVST3View* view : mViews) view->PlugGone();
+  mViews.clear();
   if (mComponentHandler) mComponentHandler->release();
   if (mHostContext) mHostContext->release();
 }
@@ -103,6 +107,9 @@ uint32 PLUGIN_API IPlugVST3::release()
     // No idle tick may reach the object once its destruction has begun.
     Timer::Leave(this);
     UILockGuard lock(UILock());
+    // Nor a view's: the window goes while the plug-in it shows is still whole.
+    for (IPlugVST3View* view : mViews) view->PlugGone();
+    mViews.clear();
     delete this;
   }
   return left;
@@ -135,6 +142,8 @@ tresult PLUGIN_API IPlugVST3::terminate()
   // After terminate the host may free the objects it handed over, whatever their reference counts say:
   // none of them is kept.
   UILockGuard lock(UILock());
+  // An editor still open now would outlive the host's objects it relies on.
+  for (IPlugVST3View* view : mViews) view->removed();
   mRestartPending.store(false);
   if (mComponentHandler)
   {
@@ -650,9 +659,27 @@ tresult PLUGIN_API IPlugVST3::setComponentHandler(Vst::IComponentHandler* handle
   return kResultOk;
 }
 
-IPlugView* PLUGIN_API IPlugVST3::createView(FIDString)
+IPlugView* PLUGIN_API IPlugVST3::createView(FIDString name)
 {
-  return nullptr;
+  if (!name || std::strcmp(name, Vst::ViewType::kEditor) != 0) return nullptr;
+  UILockGuard lock(UILock());
+  if (!GetConfig().HasEditor) return nullptr;
+  auto* view = new IPlugVST3View(*this);
+  mViews.push_back(view);
+  return view;
+}
+
+void IPlugVST3::ViewDestroyed(IPlugVST3View* view)
+{
+  mViews.erase(std::remove(mViews.begin(), mViews.end(), view), mViews.end());
+}
+
+bool IPlugVST3::PopupHostContextMenuForParam(int paramIdx, int x, int y)
+{
+  if (!GetParam(paramIdx)) return false;
+  for (IPlugVST3View* view : mViews)
+    if (view->IsAttached()) return view->PopupHostContextMenu(paramIdx, x, y);
+  return false;
 }
 
 tresult PLUGIN_API IPlugVST3::setChannelContextInfos(Vst::IAttributeList* list)

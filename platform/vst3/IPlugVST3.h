@@ -15,6 +15,8 @@
 namespace iplug
 {
 
+class IPlugVST3View;
+
 namespace vst3detail
 {
 // IComponent and IEditController both declare setState and getState with one signature; a single override
@@ -131,7 +133,7 @@ public:
   Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID id,
                                                    Steinberg::Vst::ParamValue value) override;
   Steinberg::tresult PLUGIN_API setComponentHandler(Steinberg::Vst::IComponentHandler* handler) override;
-  // No editor view on this system yet.
+  // The editor view ("editor"): an X11 window in the host's, driven by the host's run loop.
   Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
 
   // ---- ChannelContext::IInfoListener: the host's name for the track ----
@@ -144,6 +146,12 @@ public:
 
   // The user-interface side's tick: a latency restart asked for on the audio thread is passed on here.
   void OnFormatIdle() override;
+
+  // ---- For the editor view ----
+  bool PopupHostContextMenuForParam(int paramIdx, int x, int y) override;
+  Steinberg::FUnknown* GetHostContext() const { return mHostContext; }
+  Steinberg::Vst::IComponentHandler* GetComponentHandler() const { return mComponentHandler; }
+  void ViewDestroyed(IPlugVST3View* view);
 
 protected:
   void OnLatencyChanged(int samples) override;
@@ -158,6 +166,8 @@ private:
   void ApplyParameterChanges(Steinberg::Vst::IParameterChanges* changes);
 
   InstanceInfo mInfo;
+  // The views made for the host, each until it goes (they do not hold the instance).
+  std::vector<IPlugVST3View*> mViews;
   std::atomic<Steinberg::uint32> mRefCount{1};
   Steinberg::FUnknown* mHostContext = nullptr;
   Steinberg::Vst::IComponentHandler* mComponentHandler = nullptr;

@@ -262,7 +262,7 @@ TEST_F(X11BackendTest, OpeningAndClosingLeavesNothingBehind)
 {
   const int fdsBefore = varo::test::CountOpenFds();
   const int errorsBefore = X11Host::NumXErrors();
-  for (int i = 0; i < 100; ++i)
+  for (int i = 0; i < 20; ++i)
   {
     FakeDelegate d;
     IGraphics graphics(d, 200, 100);

@@ -1,0 +1,420 @@
+#include "platform/vst3/IPlugVST3View.h"
+
+#include "platform/core/Locks.h"
+#include "platform/graphics/IGraphics.h"
+#include "platform/graphics/IGraphicsX11.h"
+#include "platform/vst3/IPlugVST3.h"
+
+#include "pluginterfaces/vst/ivstcontextmenu.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+
+using namespace Steinberg;
+
+namespace iplug
+{
+
+namespace vst3detail
+{
+
+// What the view registers with the host's run loop: a file-descriptor handler or a timer. A separate
+// reference-counted object, so that a host that holds on to it a little longer finds a handler that does
+// nothing rather than a view that is gone. Every call takes the module-wide lock.
+class RunLoopHandler final : public Linux::IEventHandler, public Linux::ITimerHandler
+{
+public:
+  explicit RunLoopHandler(std::function<void()> action) : mAction(std::move(action)) {}
+
+  // Under the module-wide lock: the handler does nothing from now on.
+  void Cancel() { mAction = nullptr; }
+
+  void PLUGIN_API onFDIsSet(Linux::FileDescriptor) override { Fire(); }
+  void PLUGIN_API onTimer() override { Fire(); }
+
+  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+  {
+    if (!obj) return kInvalidArgument;
+    if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Linux::IEventHandler::iid))
+      *obj = static_cast<Linux::IEventHandler*>(this);
+    else if (FUnknownPrivate::iidEqual(iid, Linux::ITimerHandler::iid))
+      *obj = static_cast<Linux::ITimerHandler*>(this);
+    else
+    {
+      *obj = nullptr;
+      return kNoInterface;
+    }
+    addRef();
+    return kResultOk;
+  }
+  uint32 PLUGIN_API addRef() override { return ++mRefCount; }
+  uint32 PLUGIN_API release() override
+  {
+    const uint32 left = --mRefCount;
+    if (left == 0) delete this;
+    return left;
+  }
+
+private:
+  void Fire()
+  {
+    addRef();
+    {
+      UILockGuard lock(UILock());
+      if (mAction)
+      {
+        // The action may cancel this handler (closing the editor); it runs from a copy.
+        const std::function<void()> action = mAction;
+        action();
+      }
+    }
+    release();
+  }
+
+  std::atomic<uint32> mRefCount{1};
+  std::function<void()> mAction;
+};
+
+} // namespace vst3detail
+
+namespace
+{
+
+// The user's scale that makes a layout of w x h fill a window of width x height at this content scale,
+// its aspect kept.
+float ScaleToFit(int width, int height, int w, int h, float contentScale)
+{
+  const float sx = static_cast<float>(width) / (static_cast<float>(w) * contentScale);
+  const float sy = static_cast<float>(height) / (static_cast<float>(h) * contentScale);
+  return std::min(sx, sy);
+}
+
+// The range of the user's scale, as the graphics context keeps it for a context made at scale 1.
+constexpr float kMinScale = 0.5f;
+constexpr float kMaxScale = 2.f;
+
+} // namespace
+
+IPlugVST3View::IPlugVST3View(IPlugVST3& plug) : mPlug(&plug) {}
+
+IPlugVST3View::~IPlugVST3View()
+{
+  // A host may let go of the view without removing it first.
+  UILockGuard lock(UILock());
+  Teardown();
+  if (mPlug) mPlug->ViewDestroyed(this);
+}
+
+tresult PLUGIN_API IPlugVST3View::queryInterface(const TUID iid, void** obj)
+{
+  if (!obj) return kInvalidArgument;
+  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IPlugView::iid))
+    *obj = static_cast<IPlugView*>(this);
+  else if (FUnknownPrivate::iidEqual(iid, IPlugViewContentScaleSupport::iid))
+    *obj = static_cast<IPlugViewContentScaleSupport*>(this);
+  else
+  {
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  addRef();
+  return kResultOk;
+}
+
+uint32 PLUGIN_API IPlugVST3View::addRef()
+{
+  return ++mRefCount;
+}
+
+uint32 PLUGIN_API IPlugVST3View::release()
+{
+  const uint32 left = --mRefCount;
+  if (left == 0) delete this;
+  return left;
+}
+
+tresult PLUGIN_API IPlugVST3View::isPlatformTypeSupported(FIDString type)
+{
+  return type && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue : kResultFalse;
+}
+
+tresult PLUGIN_API IPlugVST3View::attached(void* parent, FIDString type)
+{
+  UILockGuard lock(UILock());
+  if (!mPlug || mX11) return kResultFalse;
+  if (isPlatformTypeSupported(type) != kResultTrue) return kResultFalse;
+  if (!parent) return kInvalidArgument;
+
+  // Without the host's loop nothing would ever reach the window.
+  Linux::IRunLoop* loop = nullptr;
+  if (mFrame) mFrame->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&loop));
+  if (!loop && mPlug->GetHostContext())
+    mPlug->GetHostContext()->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&loop));
+  if (!loop) return kResultFalse;
+
+  igraphics::IGraphics* g = mPlug->OpenEditor();
+  if (!g)
+  {
+    loop->release();
+    return kResultFalse;
+  }
+  g->SetScreenScale(mContentScale);
+  igraphics::IGraphicsX11* x11 =
+      igraphics::IGraphicsX11::OpenWindow(*g, static_cast<unsigned long>(reinterpret_cast<uintptr_t>(parent)));
+  if (!x11)
+  {
+    mPlug->CloseEditor();
+    loop->release();
+    return kResultFalse;
+  }
+  mX11 = x11;
+  mRunLoop = loop;
+  mX11->SetResizeRequestHandler([this](int w, int h) { RequestResize(w, h); });
+
+  mEvents = new vst3detail::RunLoopHandler([this] { RunAction(&IPlugVST3View::ProcessEvents); });
+  mFrameTimer = new vst3detail::RunLoopHandler([this] { RunAction(&IPlugVST3View::DrawFrame); });
+  mIdleTimer = new vst3detail::RunLoopHandler([this] { RunAction(&IPlugVST3View::IdleTick); });
+  const auto frameMs = static_cast<Linux::TimerInterval>(std::max(1, 1000 / std::max(1, g->FPS())));
+  if (mRunLoop->registerEventHandler(mEvents, mX11->GetFD()) != kResultOk ||
+      mRunLoop->registerTimer(mFrameTimer, frameMs) != kResultOk ||
+      mRunLoop->registerTimer(mIdleTimer, kIdleIntervalMs) != kResultOk)
+  {
+    Teardown();
+    return kResultFalse;
+  }
+  mPlug->SetIdleOnHostLoop(true);
+  return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3View::removed()
+{
+  UILockGuard lock(UILock());
+  Teardown();
+  return kResultOk;
+}
+
+void IPlugVST3View::RunAction(void (IPlugVST3View::*action)())
+{
+  if (!Ready()) return;
+  ++mBusy;
+  (this->*action)();
+  --mBusy;
+  if (mBusy == 0 && mTeardownPending) Teardown();
+}
+
+void IPlugVST3View::ProcessEvents()
+{
+  mX11->ProcessEvents();
+}
+
+void IPlugVST3View::DrawFrame()
+{
+  mX11->DrawFrame();
+}
+
+void IPlugVST3View::IdleTick()
+{
+  mPlug->OnFormatIdle();
+  mPlug->OnIdle();
+}
+
+void IPlugVST3View::Teardown()
+{
+  if (mBusy > 0)
+  {
+    mTeardownPending = true;
+    return;
+  }
+  mTeardownPending = false;
+  // The handlers go before the connection whose descriptor they watch is closed.
+  for (vst3detail::RunLoopHandler** handler : {&mEvents, &mFrameTimer, &mIdleTimer})
+  {
+    if (!*handler) continue;
+    (*handler)->Cancel();
+    if (mRunLoop)
+    {
+      if (*handler == mEvents)
+        mRunLoop->unregisterEventHandler(*handler);
+      else
+        mRunLoop->unregisterTimer(*handler);
+    }
+    (*handler)->release();
+    *handler = nullptr;
+  }
+  if (mRunLoop)
+  {
+    mRunLoop->release();
+    mRunLoop = nullptr;
+  }
+  if (mX11)
+  {
+    mX11 = nullptr;
+    if (mPlug)
+    {
+      mPlug->SetIdleOnHostLoop(false);
+      mPlug->CloseEditor(); // the context takes its window and connection along
+    }
+  }
+}
+
+void IPlugVST3View::PlugGone()
+{
+  Teardown();
+  mPlug = nullptr;
+}
+
+tresult PLUGIN_API IPlugVST3View::onWheel(float)
+{
+  return kResultFalse;
+}
+
+tresult PLUGIN_API IPlugVST3View::onKeyDown(char16, int16, int16)
+{
+  return kResultFalse;
+}
+
+tresult PLUGIN_API IPlugVST3View::onKeyUp(char16, int16, int16)
+{
+  return kResultFalse;
+}
+
+void IPlugVST3View::EditorSize(int& width, int& height, float& scale) const
+{
+  const igraphics::IGraphics* g = mPlug ? mPlug->GetUI() : nullptr;
+  if (g)
+  {
+    width = g->Width(), height = g->Height(), scale = g->GetDrawScale();
+    return;
+  }
+  width = height = 0;
+  scale = 1.f;
+  if (!mPlug) return;
+  // As the editor will open: the remembered size when there is one, else the design size.
+  if (mPlug->GetEditorWidth() > 0 && mPlug->GetEditorHeight() > 0 && mPlug->GetEditorScale() > 0.f)
+  {
+    width = mPlug->GetEditorWidth(), height = mPlug->GetEditorHeight(), scale = mPlug->GetEditorScale();
+    return;
+  }
+  width = mPlug->GetConfig().EditorWidth, height = mPlug->GetConfig().EditorHeight;
+}
+
+tresult PLUGIN_API IPlugVST3View::getSize(ViewRect* size)
+{
+  if (!size) return kInvalidArgument;
+  UILockGuard lock(UILock());
+  int w = 0, h = 0;
+  float scale = 1.f;
+  EditorSize(w, h, scale);
+  if (w <= 0 || h <= 0) return kResultFalse;
+  const float s = scale * mContentScale;
+  *size = ViewRect(0, 0, static_cast<int32>(std::lround(w * s)), static_cast<int32>(std::lround(h * s)));
+  return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3View::onSize(ViewRect* newSize)
+{
+  if (!newSize) return kInvalidArgument;
+  UILockGuard lock(UILock());
+  if (!mX11 || !mPlug) return kResultOk;
+  igraphics::IGraphics* g = mPlug->GetUI();
+  const int width = newSize->getWidth(), height = newSize->getHeight();
+  if (!g || width <= 0 || height <= 0) return kResultOk;
+  if (width != g->WindowWidth() || height != g->WindowHeight())
+  {
+    // The host sized the window on its own (the user dragged its border): the editor scales to fit.
+    mInOnSize = true;
+    g->Resize(g->Width(), g->Height(), ScaleToFit(width, height, g->Width(), g->Height(), mContentScale));
+    mInOnSize = false;
+  }
+  mX11->SetWindowSize(g->WindowWidth(), g->WindowHeight());
+  return kResultOk;
+}
+
+void IPlugVST3View::RequestResize(int width, int height)
+{
+  // Asked for by the host itself, or nothing for the host to do: the window follows at once.
+  if (mInOnSize || !mFrame || (width == mX11->GetWindowWidth() && height == mX11->GetWindowHeight()))
+  {
+    mX11->SetWindowSize(width, height);
+    return;
+  }
+  ViewRect rect(0, 0, width, height);
+  // The host answers with onSize, now or later; a host that refuses keeps the window as it is, and the
+  // editor goes back to the scale that fits it.
+  if (mFrame->resizeView(this, &rect) != kResultTrue && mX11 && mPlug && mPlug->GetUI())
+  {
+    igraphics::IGraphics* g = mPlug->GetUI();
+    mInOnSize = true;
+    g->Resize(g->Width(), g->Height(),
+              ScaleToFit(mX11->GetWindowWidth(), mX11->GetWindowHeight(), g->Width(), g->Height(), mContentScale));
+    mInOnSize = false;
+  }
+}
+
+tresult PLUGIN_API IPlugVST3View::onFocus(TBool)
+{
+  return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3View::setFrame(IPlugFrame* frame)
+{
+  UILockGuard lock(UILock());
+  // The frame is the host's and lives at least as long as the view is attached to it.
+  mFrame = frame;
+  return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3View::canResize()
+{
+  return kResultTrue;
+}
+
+tresult PLUGIN_API IPlugVST3View::checkSizeConstraint(ViewRect* rect)
+{
+  if (!rect) return kInvalidArgument;
+  UILockGuard lock(UILock());
+  int w = 0, h = 0;
+  float scale = 1.f;
+  EditorSize(w, h, scale);
+  if (w <= 0 || h <= 0) return kResultFalse;
+  float fit = ScaleToFit(rect->getWidth(), rect->getHeight(), w, h, mContentScale);
+  fit = std::isfinite(fit) ? std::clamp(fit, kMinScale, kMaxScale) : scale;
+  rect->right = rect->left + static_cast<int32>(std::lround(w * fit * mContentScale));
+  rect->bottom = rect->top + static_cast<int32>(std::lround(h * fit * mContentScale));
+  return kResultTrue;
+}
+
+tresult PLUGIN_API IPlugVST3View::setContentScaleFactor(ScaleFactor factor)
+{
+  if (!std::isfinite(factor) || factor <= 0.f) return kInvalidArgument;
+  UILockGuard lock(UILock());
+  mContentScale = std::clamp(factor, 0.5f, 4.f);
+  // An open editor asks the host for its new size.
+  if (mX11 && mPlug && mPlug->GetUI()) mPlug->GetUI()->SetScreenScale(mContentScale);
+  return kResultTrue;
+}
+
+bool IPlugVST3View::PopupHostContextMenu(int paramIdx, int x, int y)
+{
+  if (!mX11 || !mPlug || mInHostMenu) return false;
+  FUnknownPtr<Vst::IComponentHandler3> handler(mPlug->GetComponentHandler());
+  if (!handler) return false;
+  const Vst::ParamID id = static_cast<Vst::ParamID>(paramIdx);
+  Vst::IContextMenu* menu = handler->createContextMenu(this, &id);
+  if (!menu) return false;
+  // The host's menu needs the pointer, which X gave the editor for the press that opens it; and while the
+  // host runs the menu (it may spin its loop) the editor takes no events of its own.
+  mX11->ReleasePointer();
+  addRef();
+  mInHostMenu = true;
+  menu->popup(x, y);
+  mInHostMenu = false;
+  menu->release();
+  release();
+  return true;
+}
+
+} // namespace iplug

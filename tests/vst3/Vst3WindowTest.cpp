@@ -1,0 +1,347 @@
+// The bundle's editor in a real window: a host of our own under an Xvfb server of the test's own opens the
+// view in its top-level window, drives it with its poll loop and plays the user with XTest.
+#include "tests/harness/PollLoop.h"
+#include "tests/harness/X11Host.h"
+#include "tests/harness/XvfbServer.h"
+#include "tests/vst3/BundleFixture.h"
+#include "tests/vst3/WindowHost.h"
+
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Steinberg;
+using namespace varo::test;
+
+namespace
+{
+
+constexpr int kDesignW = 800, kDesignH = 300;
+
+struct EditorWindowTest : ::testing::Test
+{
+  std::unique_ptr<X11Host> window;
+  PollLoop loop;
+  HostFrame frame{loop};
+  EditRecorder edits;
+  std::unique_ptr<varo::host::Vst3Plugin> plugin;
+  IPlugView* view = nullptr;
+
+  void SetUp() override
+  {
+    if (XvfbServer::FindBinary().empty()) GTEST_SKIP() << "Xvfb is not installed: the window tests need it";
+    XvfbServer::Shared();
+    // Room for the largest editor.
+    window = std::make_unique<X11Host>(1700, 700);
+    loop.AddFd(window->FD(), [this] { window->ProcessEvents(); });
+    plugin = std::make_unique<varo::host::Vst3Plugin>(bundle(), "Window test host");
+    plugin->controller()->setComponentHandler(&edits);
+  }
+
+  void TearDown() override
+  {
+    if (view) Close();
+    plugin.reset();
+  }
+
+  ViewRect Open(float contentScale = 1.f)
+  {
+    view = plugin->controller()->createView(Vst::ViewType::kEditor);
+    EXPECT_NE(view, nullptr);
+    if (!view) return {};
+    EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
+    view->setFrame(&frame);
+    if (contentScale != 1.f)
+    {
+      FUnknownPtr<IPlugViewContentScaleSupport> scaling(view);
+      EXPECT_TRUE(scaling);
+      if (scaling)
+      {
+        EXPECT_EQ(scaling->setContentScaleFactor(contentScale), kResultTrue);
+      }
+    }
+    ViewRect size;
+    EXPECT_EQ(view->getSize(&size), kResultOk);
+    EXPECT_EQ(view->attached(reinterpret_cast<void*>(window->Window()), kPlatformTypeX11EmbedWindowID), kResultOk);
+    return size;
+  }
+
+  void Close()
+  {
+    EXPECT_EQ(view->removed(), kResultOk);
+    view->release();
+    view = nullptr;
+  }
+
+  int EditorWidth()
+  {
+    int w = 0, h = 0;
+    window->WindowSize(window->FirstChild(), w, h);
+    return w;
+  }
+  int EditorHeight()
+  {
+    int w = 0, h = 0;
+    window->WindowSize(window->FirstChild(), w, h);
+    return h;
+  }
+
+  Vst::ParamID Param(const char* title) { return plugin->findParameter(title)->id; }
+  double Value(const char* title) { return plugin->controller()->getParamNormalized(Param(title)); }
+};
+
+TEST_F(EditorWindowTest, OpensAtItsSizeAsAChildOfTheHostWindow)
+{
+  const ViewRect size = Open();
+  EXPECT_EQ(size.getWidth(), kDesignW);
+  EXPECT_EQ(size.getHeight(), kDesignH);
+  ASSERT_EQ(window->NumChildren(), 1);
+  EXPECT_EQ(EditorWidth(), kDesignW);
+  EXPECT_EQ(EditorHeight(), kDesignH);
+  EXPECT_EQ(view->canResize(), kResultTrue);
+  // Events, frames at 60 a second and the idle ticks every 20 ms.
+  auto intervals = frame.TimerIntervals();
+  std::sort(intervals.begin(), intervals.end());
+  EXPECT_EQ(intervals, (std::vector<Linux::TimerInterval>{16, 20}));
+  EXPECT_EQ(frame.NumRegistered(), 3u);
+
+  // Nothing opens for another platform, without a parent, or twice.
+  EXPECT_EQ(view->attached(reinterpret_cast<void*>(window->Window()), kPlatformTypeX11EmbedWindowID), kResultFalse);
+  IPlugView* other = plugin->controller()->createView(Vst::ViewType::kEditor);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->isPlatformTypeSupported(kPlatformTypeHWND), kResultFalse);
+  other->setFrame(&frame);
+  EXPECT_NE(other->attached(reinterpret_cast<void*>(window->Window()), kPlatformTypeHWND), kResultOk);
+  EXPECT_NE(other->attached(nullptr, kPlatformTypeX11EmbedWindowID), kResultOk);
+  other->release();
+  EXPECT_EQ(plugin->controller()->createView("no such view"), nullptr);
+  EXPECT_EQ(window->NumChildren(), 1);
+}
+
+TEST_F(EditorWindowTest, AHostWithoutARunLoopGetsNoWindow)
+{
+  frame.offerRunLoop = false;
+  view = plugin->controller()->createView(Vst::ViewType::kEditor);
+  view->setFrame(&frame);
+  EXPECT_EQ(view->attached(reinterpret_cast<void*>(window->Window()), kPlatformTypeX11EmbedWindowID), kResultFalse);
+  EXPECT_EQ(window->NumChildren(), 0);
+  EXPECT_EQ(frame.NumRegistered(), 0u);
+}
+
+TEST_F(EditorWindowTest, DraggingACaptionEditsFromTheRunLoopThread)
+{
+  Open();
+  const Vst::ParamID input = Param("Input");
+  const double before = Value("Input");
+  // The "Input" value caption, dragged upwards.
+  window->MoveTo(388, 280);
+  window->Press(1);
+  window->MoveTo(388, 278);
+  window->MoveTo(388, 276);
+  window->Release(1);
+  ASSERT_TRUE(loop.RunUntil(
+      [&]
+      {
+        const auto calls = edits.Calls(input);
+        return !calls.empty() && calls.back().kind == 'e';
+      }));
+  const auto calls = edits.Calls(input);
+  EXPECT_EQ(calls.front().kind, 'b');
+  EXPECT_GE(calls.size(), 3u);
+  for (const auto& c : calls)
+  {
+    EXPECT_EQ(c.thread, loop.Thread());
+    if (c.kind == 'p')
+    {
+      EXPECT_GT(c.value, before);
+    }
+  }
+  EXPECT_GT(Value("Input"), before);
+}
+
+TEST_F(EditorWindowTest, IdleEditsComeFromTheRunLoopWhileTheViewIsOpenAndFromTheTimerOtherwise)
+{
+  // Automatic peak reduction sets "Peak Reduction" at every idle tick, and tells the host each time.
+  plugin->prepare(48000, 2, 512, true);
+  plugin->setParameter(Param("Auto Peak Reduction"), 1.0);
+  std::vector<std::vector<double>> silence(2, std::vector<double>(512));
+  render(*plugin, silence, 512, true);
+  const Vst::ParamID peak = Param("Peak Reduction");
+
+  Open();
+  edits.Clear();
+  ASSERT_TRUE(loop.RunUntil([&] { return edits.Calls(peak).size() >= 5; }));
+  for (const auto& c : edits.Calls(peak)) EXPECT_EQ(c.thread, loop.Thread());
+
+  Close();
+  edits.Clear();
+  ASSERT_TRUE(loop.RunUntil([&] { return edits.Calls(peak).size() >= 3; }));
+  for (const auto& c : edits.Calls(peak)) EXPECT_NE(c.thread, loop.Thread());
+}
+
+TEST_F(EditorWindowTest, CornerResizerAsksTheHostWithinTheLimitsAndTheWindowFollows)
+{
+  Open();
+  window->MoveTo(790, 290);
+  window->Press(1);
+  window->MoveTo(990, 365);
+  ASSERT_TRUE(loop.RunUntil([&] { return EditorWidth() > kDesignW; }));
+  // Far beyond the screen's corner, then towards the top left: the scale stays within 0.5 to 2.
+  window->MoveTo(1910, 1190);
+  ASSERT_TRUE(loop.RunUntil([&] { return EditorWidth() == 2 * kDesignW; }));
+  window->MoveTo(5, 5);
+  ASSERT_TRUE(loop.RunUntil([&] { return EditorWidth() == kDesignW / 2; }));
+  // The scale follows the pointer's distance from the corner against where the press was.
+  window->MoveTo(790 * 3 / 2, 290 * 3 / 2);
+  window->Release(1);
+  ASSERT_TRUE(loop.RunUntil([&] { return EditorWidth() == 1200; }));
+  ASSERT_FALSE(frame.resizeRequests.empty());
+  for (const ViewRect& r : frame.resizeRequests)
+  {
+    EXPECT_GE(r.getWidth(), 400);
+    EXPECT_LE(r.getWidth(), 1600);
+    EXPECT_GE(r.getHeight(), 150);
+    EXPECT_LE(r.getHeight(), 600);
+    EXPECT_NEAR(r.getWidth() * 3.0 / 8.0, r.getHeight(), 1.0);
+  }
+  EXPECT_EQ(EditorHeight(), 450);
+  ViewRect size;
+  view->getSize(&size);
+  EXPECT_EQ(size.getWidth(), 1200);
+  EXPECT_EQ(size.getHeight(), 450);
+
+  // The next opening comes back at this size.
+  Close();
+  EXPECT_EQ(Open().getWidth(), 1200);
+}
+
+TEST_F(EditorWindowTest, HostSizedWindowScalesTheEditorWithItsAspect)
+{
+  Open();
+  ViewRect wanted(0, 0, 1000, 1000);
+  EXPECT_EQ(view->checkSizeConstraint(&wanted), kResultTrue);
+  EXPECT_EQ(wanted.getWidth(), 1000);
+  EXPECT_EQ(wanted.getHeight(), 375);
+  ViewRect huge(0, 0, 5000, 5000), tiny(0, 0, 10, 10);
+  view->checkSizeConstraint(&huge);
+  view->checkSizeConstraint(&tiny);
+  EXPECT_EQ(huge.getWidth(), 1600);
+  EXPECT_EQ(tiny.getHeight(), 150);
+
+  EXPECT_EQ(view->onSize(&wanted), kResultOk);
+  EXPECT_EQ(EditorWidth(), 1000);
+  EXPECT_EQ(EditorHeight(), 375);
+  EXPECT_TRUE(frame.resizeRequests.empty()); // the host's own size is not asked back
+}
+
+TEST_F(EditorWindowTest, AHostThatRefusesToResizeKeepsTheEditorAtItsWindowSize)
+{
+  frame.refuseResize = true;
+  Open();
+  window->MoveTo(790, 290);
+  window->Press(1);
+  window->MoveTo(990, 365);
+  window->Release(1);
+  ASSERT_TRUE(loop.RunUntil([&] { return !frame.resizeRequests.empty(); }));
+  ViewRect size;
+  view->getSize(&size);
+  EXPECT_EQ(size.getWidth(), kDesignW);
+  EXPECT_EQ(EditorWidth(), kDesignW);
+}
+
+TEST_F(EditorWindowTest, ContentScaleMakesTheWindowLarger)
+{
+  const ViewRect size = Open(2.f);
+  EXPECT_EQ(size.getWidth(), 2 * kDesignW);
+  EXPECT_EQ(EditorWidth(), 2 * kDesignW);
+  EXPECT_EQ(EditorHeight(), 2 * kDesignH);
+  // Back to 1 while open: the host is asked for the smaller size.
+  FUnknownPtr<IPlugViewContentScaleSupport> scaling(view);
+  EXPECT_EQ(scaling->setContentScaleFactor(1.f), kResultTrue);
+  ASSERT_FALSE(frame.resizeRequests.empty());
+  EXPECT_EQ(frame.resizeRequests.back().getWidth(), kDesignW);
+  EXPECT_EQ(EditorWidth(), kDesignW);
+}
+
+TEST_F(EditorWindowTest, RightPressOnABoundControlAsksTheHostsContextMenu)
+{
+  Open();
+  const double before = Value("Input");
+  window->Click(388, 280, 3);
+  ASSERT_TRUE(loop.RunUntil([&] { return !edits.menus.empty(); }));
+  const auto& menu = edits.menus.front();
+  EXPECT_EQ(menu.view, view);
+  EXPECT_EQ(menu.id, Param("Input"));
+  EXPECT_TRUE(menu.popped);
+  EXPECT_EQ(menu.x, 388);
+  EXPECT_EQ(menu.y, 280);
+  EXPECT_EQ(Value("Input"), before);
+  EXPECT_TRUE(edits.Calls(Param("Input")).empty());
+
+  // A host without context menus: the press is the editor's own, and nothing breaks.
+  edits.Clear();
+  edits.offerContextMenus = false;
+  window->Click(388, 280, 3);
+  loop.RunUntil([] { return false; }, 100);
+  EXPECT_TRUE(edits.menus.empty());
+  EXPECT_EQ(Value("Input"), before);
+}
+
+TEST_F(EditorWindowTest, OpeningAndClosingAHundredTimesLeavesNothingBehind)
+{
+  // The first opening loads what stays loaded (fonts, libraries); it is not counted.
+  Open();
+  Close();
+  const int fds = CountOpenFds();
+  const int errors = X11Host::NumXErrors();
+  for (int i = 0; i < 100; ++i)
+  {
+    Open();
+    if (i % 10 == 0) loop.RunUntil([] { return false; }, 20);
+    Close();
+  }
+  EXPECT_EQ(window->NumChildren(), 0);
+  EXPECT_EQ(frame.NumRegistered(), 0u);
+  EXPECT_EQ(CountOpenFds(), fds);
+  EXPECT_EQ(X11Host::NumXErrors(), errors);
+}
+
+TEST_F(EditorWindowTest, DeletingTheInstanceWithTheViewOpenTakesTheWindowAlong)
+{
+  Open();
+  const int fds = CountOpenFds();
+  plugin.reset();
+  EXPECT_EQ(window->NumChildren(), 0);
+  EXPECT_EQ(frame.NumRegistered(), 0u);
+  EXPECT_LT(CountOpenFds(), fds); // its X connection is closed
+  // The host's later calls on the orphaned view do nothing harmful.
+  ViewRect size(0, 0, 1000, 375);
+  EXPECT_EQ(view->onSize(&size), kResultOk);
+  EXPECT_EQ(view->attached(reinterpret_cast<void*>(window->Window()), kPlatformTypeX11EmbedWindowID), kResultFalse);
+  EXPECT_EQ(view->removed(), kResultOk);
+  view->release();
+  view = nullptr;
+}
+
+TEST_F(EditorWindowTest, AViewReleasedWithoutRemovalOrAWindowDestroyedFirstLeavesNothing)
+{
+  const int errors = X11Host::NumXErrors();
+  Open();
+  view->release(); // never removed
+  view = nullptr;
+  EXPECT_EQ(window->NumChildren(), 0);
+  EXPECT_EQ(frame.NumRegistered(), 0u);
+
+  Open();
+  window->DestroyWindow(); // the host's window goes first, with the editor's inside it
+  EXPECT_EQ(view->removed(), kResultOk);
+  view->release();
+  view = nullptr;
+  EXPECT_EQ(frame.NumRegistered(), 0u);
+  EXPECT_EQ(X11Host::NumXErrors(), errors);
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+#pragma once
+// The VST3 host's side of an editor window: the frame that sizes it and the run loop that drives it
+// (a poll loop of the test's own), and a component handler that records what the plug-in tells the host
+// and on which thread, with the host's parameter context menu.
+
+#include "tests/harness/PollLoop.h"
+
+#include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/vst/ivstcontextmenu.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace varo::test
+{
+
+class HostFrame : public Steinberg::IPlugFrame, public Steinberg::Linux::IRunLoop
+{
+public:
+  explicit HostFrame(PollLoop& loop) : mLoop(loop) {}
+  ~HostFrame();
+
+  Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override;
+  Steinberg::tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler* handler,
+                                                     Steinberg::Linux::FileDescriptor fd) override;
+  Steinberg::tresult PLUGIN_API unregisterEventHandler(Steinberg::Linux::IEventHandler* handler) override;
+  Steinberg::tresult PLUGIN_API registerTimer(Steinberg::Linux::ITimerHandler* handler,
+                                              Steinberg::Linux::TimerInterval milliseconds) override;
+  Steinberg::tresult PLUGIN_API unregisterTimer(Steinberg::Linux::ITimerHandler* handler) override;
+  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+  Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+  Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+  // Handlers and timers the plug-in has registered and not yet taken back.
+  size_t NumRegistered() const { return mFds.size() + mTimers.size(); }
+  std::vector<Steinberg::Linux::TimerInterval> TimerIntervals() const;
+
+  // The sizes the plug-in asked for; with refuseResize the host says no and calls nothing.
+  std::vector<Steinberg::ViewRect> resizeRequests;
+  bool refuseResize = false;
+  // Without a run loop the frame answers no to the run loop's interface.
+  bool offerRunLoop = true;
+
+private:
+  PollLoop& mLoop;
+  std::map<Steinberg::Linux::IEventHandler*, int> mFds;
+  std::map<Steinberg::Linux::ITimerHandler*, std::pair<int, Steinberg::Linux::TimerInterval>> mTimers;
+};
+
+class EditRecorder : public Steinberg::Vst::IComponentHandler, public Steinberg::Vst::IComponentHandler3
+{
+public:
+  struct Call
+  {
+    char kind; // 'b'egin, 'p'erform, 'e'nd, 'r'estart
+    Steinberg::Vst::ParamID id;
+    double value;
+    std::thread::id thread;
+  };
+  struct MenuRequest
+  {
+    Steinberg::IPlugView* view;
+    Steinberg::Vst::ParamID id;
+    bool popped;
+    Steinberg::int32 x, y;
+  };
+
+  Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override;
+  Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
+  Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID id) override;
+  Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override;
+  Steinberg::Vst::IContextMenu* PLUGIN_API createContextMenu(Steinberg::IPlugView* plugView,
+                                                              const Steinberg::Vst::ParamID* paramID) override;
+  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+  Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+  Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+  std::vector<Call> Calls(Steinberg::Vst::ParamID id);
+  std::vector<Call> AllCalls();
+  void Clear();
+  std::vector<MenuRequest> menus;
+  // A host of an older interface version: no IComponentHandler3.
+  bool offerContextMenus = true;
+
+private:
+  friend class RecordedMenu;
+  std::mutex mMutex;
+  std::vector<Call> mCalls;
+};
+
+} // namespace varo::test
