@@ -216,19 +216,6 @@ bool IGraphicsX11::Create(unsigned long parent, int w, int h, std::string* error
   XChangeProperty(mDisplay, mWindow, xembedInfo, xembedInfo, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(info), 2);
 
-  // Typed text goes through the input method when one can be had (compose keys, dead keys).
-  mIM = XOpenIM(mDisplay, nullptr, nullptr, nullptr);
-  if (mIM)
-  {
-    mIC = XCreateIC(mIM, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, mWindow,
-                    XNFocusWindow, mWindow, nullptr);
-    if (!mIC)
-    {
-      XCloseIM(mIM);
-      mIM = nullptr;
-    }
-  }
-
   mWindowSurface = cairo_xlib_surface_create(mDisplay, mWindow, static_cast<Visual*>(mVisual), mWindowW,
                                              mWindowH);
   XMapWindow(mDisplay, mWindow);
@@ -479,6 +466,23 @@ void IGraphicsX11::OnKeyPress(XEvent& e)
   FollowModalFocus();
 }
 
+void IGraphicsX11::OpenInputMethod()
+{
+  // Typed text goes through the input method when one can be had (compose keys, dead keys). Opening one
+  // reads the locale's tables, so it waits until something wants keys.
+  if (mIMTried) return;
+  mIMTried = true;
+  mIM = XOpenIM(mDisplay, nullptr, nullptr, nullptr);
+  if (!mIM) return;
+  mIC = XCreateIC(mIM, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, mWindow, XNFocusWindow,
+                  mWindow, nullptr);
+  if (!mIC)
+  {
+    XCloseIM(mIM);
+    mIM = nullptr;
+  }
+}
+
 void IGraphicsX11::FollowModalFocus()
 {
   if (!mGraphics || mWindowGone) return;
@@ -488,6 +492,7 @@ void IGraphicsX11::FollowModalFocus()
   XSelectInput(mDisplay, mWindow, want ? kEventMask | kKeyMask : kEventMask);
   if (want)
   {
+    OpenInputMethod();
     XGetInputFocus(mDisplay, &mPrevFocus, &mPrevRevert);
     XSetInputFocus(mDisplay, mWindow, RevertToParent, CurrentTime);
     if (mIC) XSetICFocus(mIC);

@@ -74,6 +74,7 @@ private:
   void OnMotion(_XEvent& e);
   void OnKeyPress(_XEvent& e);
   void FollowModalFocus();
+  void OpenInputMethod();
   float ToLayout(int devicePixels) const;
 
   IGraphics* mGraphics = nullptr;
@@ -86,6 +87,7 @@ private:
   bool mWindowGone = false; // destroyed with the host's window
   XIM mIM = nullptr;
   XIC mIC = nullptr;
+  bool mIMTried = false;
   std::map<ECursor, unsigned long> mCursors;
   ECursor mCursor = ECursor::ARROW;
   ResizeRequest mResizeRequest;

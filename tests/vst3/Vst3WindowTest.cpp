@@ -89,6 +89,16 @@ struct EditorWindowTest : ::testing::Test
     return h;
   }
 
+  // The editor's own connection is not the host's: what it asked of the server shows a moment later.
+  bool EditorShownAt(int w, int h)
+  {
+    return loop.RunUntil([&] { return window->NumChildren() == 1 && EditorWidth() == w && EditorHeight() == h; });
+  }
+  bool WindowEmpty()
+  {
+    return loop.RunUntil([&] { return window->NumChildren() == 0; });
+  }
+
   Vst::ParamID Param(const char* title) { return plugin->findParameter(title)->id; }
   double Value(const char* title) { return plugin->controller()->getParamNormalized(Param(title)); }
 };
@@ -98,9 +108,7 @@ TEST_F(EditorWindowTest, OpensAtItsSizeAsAChildOfTheHostWindow)
   const ViewRect size = Open();
   EXPECT_EQ(size.getWidth(), kDesignW);
   EXPECT_EQ(size.getHeight(), kDesignH);
-  ASSERT_EQ(window->NumChildren(), 1);
-  EXPECT_EQ(EditorWidth(), kDesignW);
-  EXPECT_EQ(EditorHeight(), kDesignH);
+  ASSERT_TRUE(EditorShownAt(kDesignW, kDesignH));
   EXPECT_EQ(view->canResize(), kResultTrue);
   // Events, frames at 60 a second and the idle ticks every 20 ms.
   auto intervals = frame.TimerIntervals();
@@ -232,8 +240,7 @@ TEST_F(EditorWindowTest, HostSizedWindowScalesTheEditorWithItsAspect)
   EXPECT_EQ(tiny.getHeight(), 150);
 
   EXPECT_EQ(view->onSize(&wanted), kResultOk);
-  EXPECT_EQ(EditorWidth(), 1000);
-  EXPECT_EQ(EditorHeight(), 375);
+  EXPECT_TRUE(EditorShownAt(1000, 375));
   EXPECT_TRUE(frame.resizeRequests.empty()); // the host's own size is not asked back
 }
 
@@ -256,14 +263,13 @@ TEST_F(EditorWindowTest, ContentScaleMakesTheWindowLarger)
 {
   const ViewRect size = Open(2.f);
   EXPECT_EQ(size.getWidth(), 2 * kDesignW);
-  EXPECT_EQ(EditorWidth(), 2 * kDesignW);
-  EXPECT_EQ(EditorHeight(), 2 * kDesignH);
+  EXPECT_TRUE(EditorShownAt(2 * kDesignW, 2 * kDesignH));
   // Back to 1 while open: the host is asked for the smaller size.
   FUnknownPtr<IPlugViewContentScaleSupport> scaling(view);
   EXPECT_EQ(scaling->setContentScaleFactor(1.f), kResultTrue);
   ASSERT_FALSE(frame.resizeRequests.empty());
   EXPECT_EQ(frame.resizeRequests.back().getWidth(), kDesignW);
-  EXPECT_EQ(EditorWidth(), kDesignW);
+  EXPECT_TRUE(EditorShownAt(kDesignW, kDesignH));
 }
 
 TEST_F(EditorWindowTest, RightPressOnABoundControlAsksTheHostsContextMenu)
@@ -303,7 +309,7 @@ TEST_F(EditorWindowTest, OpeningAndClosingAHundredTimesLeavesNothingBehind)
     if (i % 10 == 0) loop.RunUntil([] { return false; }, 20);
     Close();
   }
-  EXPECT_EQ(window->NumChildren(), 0);
+  EXPECT_TRUE(WindowEmpty());
   EXPECT_EQ(frame.NumRegistered(), 0u);
   EXPECT_EQ(CountOpenFds(), fds);
   EXPECT_EQ(X11Host::NumXErrors(), errors);
@@ -314,7 +320,7 @@ TEST_F(EditorWindowTest, DeletingTheInstanceWithTheViewOpenTakesTheWindowAlong)
   Open();
   const int fds = CountOpenFds();
   plugin.reset();
-  EXPECT_EQ(window->NumChildren(), 0);
+  EXPECT_TRUE(WindowEmpty());
   EXPECT_EQ(frame.NumRegistered(), 0u);
   EXPECT_LT(CountOpenFds(), fds); // its X connection is closed
   // The host's later calls on the orphaned view do nothing harmful.
@@ -332,7 +338,7 @@ TEST_F(EditorWindowTest, AViewReleasedWithoutRemovalOrAWindowDestroyedFirstLeave
   Open();
   view->release(); // never removed
   view = nullptr;
-  EXPECT_EQ(window->NumChildren(), 0);
+  EXPECT_TRUE(WindowEmpty());
   EXPECT_EQ(frame.NumRegistered(), 0u);
 
   Open();
