@@ -321,7 +321,13 @@ void IGraphicsX11::ReleasePointer()
 void IGraphicsX11::DrawFrame()
 {
   ProcessEvents();
-  if (mGraphics) mGraphics->OnFrame();
+  DrawFrameNow();
+}
+
+void IGraphicsX11::DrawFrameNow()
+{
+  if (!mGraphics) return;
+  mGraphics->OnFrame();
   FollowModalFocus();
   XFlush(mDisplay);
 }
@@ -329,12 +335,22 @@ void IGraphicsX11::DrawFrame()
 void IGraphicsX11::ProcessEvents()
 {
   if (!mDisplay || !mGraphics) return;
+  bool input = false;
   while (XPending(mDisplay) > 0)
   {
     XEvent e;
     XNextEvent(mDisplay, &e);
     if (mIC && XFilterEvent(&e, None)) continue;
+    input = input || e.type == ButtonPress || e.type == ButtonRelease || e.type == MotionNotify || e.type == KeyPress;
     Dispatch(e);
+  }
+  // What the user did shows at once rather than at the next frame, unless input has just drawn one: a
+  // mouse that reports faster than that waits for the frame timer.
+  const auto now = Clock::now();
+  if (input && now - mLastInputFrame >= std::chrono::milliseconds(kMinInputFrameGapMs))
+  {
+    mLastInputFrame = now;
+    DrawFrameNow();
   }
 }
 

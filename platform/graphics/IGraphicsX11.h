@@ -8,6 +8,7 @@
 
 #include "platform/graphics/IGraphicsBackend.h"
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -64,6 +65,9 @@ public:
   // Longest gap between the presses of a double click, and how far apart they may lie.
   static constexpr unsigned long kDoubleClickMs = 400;
   static constexpr int kDoubleClickPixels = 4;
+  // Input draws its effect at once, but not more often than this (at most 250 such frames a second
+  // while a fast mouse drags); the frame timer draws what waits.
+  static constexpr int kMinInputFrameGapMs = 4;
 
 private:
   IGraphicsX11() = default;
@@ -73,6 +77,7 @@ private:
   void OnButtonRelease(_XEvent& e);
   void OnMotion(_XEvent& e);
   void OnKeyPress(_XEvent& e);
+  void DrawFrameNow();
   void FollowModalFocus();
   void OpenInputMethod();
   float ToLayout(int devicePixels) const;
@@ -91,6 +96,8 @@ private:
   std::map<ECursor, unsigned long> mCursors;
   ECursor mCursor = ECursor::ARROW;
   ResizeRequest mResizeRequest;
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point mLastInputFrame;
 
   // Pointer state in layout units, for drags and double clicks.
   float mLastX = 0.f, mLastY = 0.f;

@@ -184,17 +184,22 @@ void X11Host::Type(unsigned long keysym)
 
 Image X11Host::Screenshot()
 {
+  return Screenshot(0, 0, mWidth, mHeight);
+}
+
+Image X11Host::Screenshot(int x0, int y0, int width, int height)
+{
   XSync(mDisplay, False);
-  XImage* x = XGetImage(mDisplay, mWindow, 0, 0, static_cast<unsigned>(mWidth), static_cast<unsigned>(mHeight),
+  XImage* x = XGetImage(mDisplay, mWindow, x0, y0, static_cast<unsigned>(width), static_cast<unsigned>(height),
                         AllPlanes, ZPixmap);
   Image img;
   if (!x) return img;
-  img.width = mWidth;
-  img.height = mHeight;
-  img.rgb.resize(static_cast<size_t>(mWidth) * mHeight);
-  for (int y = 0; y < mHeight; ++y)
-    for (int xx = 0; xx < mWidth; ++xx)
-      img.rgb[static_cast<size_t>(y) * mWidth + xx] = static_cast<uint32_t>(XGetPixel(x, xx, y)) & 0xffffff;
+  img.width = width;
+  img.height = height;
+  img.rgb.resize(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int xx = 0; xx < width; ++xx)
+      img.rgb[static_cast<size_t>(y) * width + xx] = static_cast<uint32_t>(XGetPixel(x, xx, y)) & 0xffffff;
   XDestroyImage(x);
   return img;
 }

@@ -64,6 +64,8 @@ public:
 
   // ---- What the server shows
   Image Screenshot();
+  // A part of the window.
+  Image Screenshot(int x, int y, int width, int height);
   // The window that has the keyboard focus (0 for none, 1 for "wherever the pointer is").
   unsigned long FocusWindow();
   // Windows inside the top-level window (the editor's, while it is there).

@@ -1,5 +1,7 @@
 #include "tests/vst3/WindowHost.h"
 
+#include <ctime>
+
 using namespace Steinberg;
 
 namespace varo::test
@@ -11,7 +13,21 @@ bool Is(const TUID iid, const FUID& other)
 {
   return FUnknownPrivate::iidEqual(iid, other);
 }
+
+double ThreadCpuSeconds()
+{
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 } // namespace
+
+template <class Call> void HostFrame::Timed(Call&& call)
+{
+  const double start = ThreadCpuSeconds();
+  call();
+  handlerCpuSeconds += ThreadCpuSeconds() - start;
+}
 
 HostFrame::~HostFrame()
 {
@@ -43,7 +59,7 @@ tresult PLUGIN_API HostFrame::registerEventHandler(Linux::IEventHandler* handler
 {
   if (!handler || mFds.count(handler)) return kInvalidArgument;
   handler->addRef();
-  mFds[handler] = mLoop.AddFd(fd, [handler, fd] { handler->onFDIsSet(fd); });
+  mFds[handler] = mLoop.AddFd(fd, [this, handler, fd] { Timed([&] { handler->onFDIsSet(fd); }); });
   return kResultOk;
 }
 
@@ -61,8 +77,9 @@ tresult PLUGIN_API HostFrame::registerTimer(Linux::ITimerHandler* handler, Linux
 {
   if (!handler || mTimers.count(handler) || milliseconds == 0) return kInvalidArgument;
   handler->addRef();
-  mTimers[handler] = {mLoop.AddTimer(static_cast<int>(milliseconds), [handler] { handler->onTimer(); }),
-                      milliseconds};
+  mTimers[handler] = {
+      mLoop.AddTimer(static_cast<int>(milliseconds), [this, handler] { Timed([&] { handler->onTimer(); }); }),
+      milliseconds};
   return kResultOk;
 }
 

@@ -44,8 +44,11 @@ public:
   bool refuseResize = false;
   // Without a run loop the frame answers no to the run loop's interface.
   bool offerRunLoop = true;
+  // Processor time the plug-in's handlers and timers have taken on the loop's thread.
+  double handlerCpuSeconds = 0.;
 
 private:
+  template <class Call> void Timed(Call&& call);
   PollLoop& mLoop;
   std::map<Steinberg::Linux::IEventHandler*, int> mFds;
   std::map<Steinberg::Linux::ITimerHandler*, std::pair<int, Steinberg::Linux::TimerInterval>> mTimers;
