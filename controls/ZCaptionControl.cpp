@@ -27,6 +27,16 @@ void ZSharedControl::ShowShareMenu()
   ShareMenu.AddItem("Send to all", SendToAll ? IPopupMenu::Item::kChecked : 0, -1);
 }
 
+bool ZSharedControl::OpenShareMenuOnRightPress(IControl& owner, float x, float y, const IMouseMod& mod)
+{
+  if (!mod.R) return false;
+  ShowShareMenu();
+  const IRECT& r = owner.GetRECT();
+  if (IGraphics* ui = owner.GetUI())
+    ui->CreatePopupMenu(owner, ShareMenu, IRECT(x, y - r.H(), x + r.W(), y), kNoValIdx);
+  return true;
+}
+
 void ZSharedControl::HandleShareMenuChoice(IPopupMenu* menu, int valIdx, IControl& owner)
 {
   if (menu && ShareMenuOpen)
@@ -92,15 +102,7 @@ bool ZCaptionControl::HasEnumeratedParam() const
 
 void ZCaptionControl::OnMouseDown(float x, float y, const IMouseMod& mod)
 {
-  if (mod.R)
-  {
-    ShowShareMenu();
-    // The menu's bottom-left corner sits at the pointer.
-    if (GetUI())
-      GetUI()->CreatePopupMenu(*this, ShareMenu, IRECT(x, y - mRECT.H(), x + mRECT.W(), y), kNoValIdx);
-    return;
-  }
-  if (!mod.L) return;
+  if (OpenShareMenuOnRightPress(*this, x, y, mod) || !mod.L) return;
   if (mod.A)
     SetValueToDefault(0);
   else if (HasEnumeratedParam())

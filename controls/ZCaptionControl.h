@@ -12,6 +12,10 @@ class ZSharedControl
 {
 public:
   void ShowShareMenu();
+  // A press with the right button opens the share menu with its bottom-left corner at the pointer, the
+  // size of the owner; true when it did.
+  bool OpenShareMenuOnRightPress(iplug::igraphics::IControl& owner, float x, float y,
+                                 const iplug::igraphics::IMouseMod& mod);
   void HandleShareMenuChoice(iplug::igraphics::IPopupMenu* menu, int valIdx,
                              iplug::igraphics::IControl& owner);
   void DrawShareMarker(iplug::igraphics::IGraphics& g, int x, int y) const;

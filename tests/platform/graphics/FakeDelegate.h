@@ -19,14 +19,17 @@ public:
     kRatio,  // -10..10, no unit label
     kBypass, // bool
     kDry,    // 0..100 %, step 1
+    kGroup,  // enumeration "t0", "t1", "t2", default 1
+    kSlots,  // enumeration of twelve, "g0" .. "g11"
     kNumParams
   };
 
   struct Message
   {
     int msgTag, ctrlTag, dataSize;
-    std::string text; // read from the address during the call (size 8)
-    int byte = -1;    // the single byte of a one-byte message
+    std::string text;           // read from the address during the call (size 8)
+    int byte = -1;              // the single byte of a one-byte message
+    const void* data = nullptr; // the address itself
   };
 
   FakeDelegate() : IEditorDelegate(kNumParams)
@@ -36,6 +39,10 @@ public:
     GetParam(kRatio)->InitDouble("Ratio", 2., -10., 10., 1., "");
     GetParam(kBypass)->InitBool("Bypass", false);
     GetParam(kDry)->InitPercentage("Dry Out.", 0.);
+    GetParam(kGroup)->InitEnum("Group", 1, {"t0", "t1", "t2"});
+    std::vector<std::string> slots;
+    for (int i = 0; i < 12; ++i) slots.push_back("g" + std::to_string(i));
+    GetParam(kSlots)->InitEnum("Slots", 0, slots);
   }
 
   void SendParameterValueFromUI(int paramIdx, double value) override
@@ -53,7 +60,7 @@ public:
   }
   bool HandleEditorMessage(int msgTag, int ctrlTag, int dataSize, const void* data) override
   {
-    Message m{msgTag, ctrlTag, dataSize, {}, -1};
+    Message m{msgTag, ctrlTag, dataSize, {}, -1, data};
     if (dataSize == 8 && data) m.text = static_cast<const char*>(data);
     if (dataSize == 1 && data) m.byte = *static_cast<const unsigned char*>(data);
     messages.push_back(m);
