@@ -40,6 +40,7 @@ ISVGSwitchControl::ISVGSwitchControl(const IRECT& bounds, const std::vector<ISVG
                                      IActionFunction actionFunc)
     : IControl(bounds, paramIdx, std::move(actionFunc)), mSVGs(svgs)
 {
+  mDblAsSingleClick = true; // a quick second click is a second press
 }
 
 int ISVGSwitchControl::GetSelectedIdx() const

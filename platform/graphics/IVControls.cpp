@@ -16,6 +16,7 @@ IVButtonControl::IVButtonControl(const IRECT& bounds, IActionFunction actionFunc
     : IControl(bounds, kNoParameter, std::move(actionFunc)), IVectorBase(style, labelInButton, valueInButton)
 {
   AttachIControl(this, label);
+  mDblAsSingleClick = true; // a quick second click is a second press
   mShape = shape;
 }
 
@@ -89,6 +90,7 @@ IVToggleControl::IVToggleControl(const IRECT& bounds, int paramIdx, const char* 
       mOnText(onText ? onText : "")
 {
   AttachIControl(this, label);
+  mDblAsSingleClick = true; // a quick second click is a second press
 }
 
 void IVToggleControl::OnResize()
@@ -133,6 +135,7 @@ IVTabSwitchControl::IVTabSwitchControl(const IRECT& bounds, int paramIdx,
     : IControl(bounds, paramIdx), IVectorBase(style, false, true), mDirection(direction)
 {
   AttachIControl(this, label);
+  mDblAsSingleClick = true; // a quick second click is a second press
   mShape = shape;
   for (const char* o : options) mTabLabels.emplace_back(o ? o : "");
 }

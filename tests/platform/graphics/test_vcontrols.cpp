@@ -310,6 +310,10 @@ TEST_F(VControlsTest, ToggleTurnsOverOnLeftPressesAndDrawsPressedWhileOnInItsSha
   EXPECT_FALSE(t->IsOn());
   EXPECT_FALSE(dlg.GetParam(FakeDelegate::kBypass)->Bool());
   EXPECT_EQ(dlg.edits.size(), 2u);
+  // The second click of a quick pair is a press of its own, not a return to the default.
+  g.OnMouseDblClick(30, 30, IMouseMod(true));
+  g.OnMouseUp(30, 30, IMouseMod(true));
+  EXPECT_TRUE(t->IsOn());
 
   // Without a parameter the action tells the owner.
   int actions = 0;
@@ -388,6 +392,9 @@ TEST_F(VControlsTest, PictureSwitchStepsThroughItsStatesAndShowsEach)
     seen.push_back(three->GetSelectedIdx());
   }
   EXPECT_EQ(seen, (std::vector<int>{1, 2, 0, 1}));
+  g.OnMouseDblClick(60, 10, IMouseMod(true));
+  g.OnMouseUp(60, 10, IMouseMod(true));
+  EXPECT_EQ(three->GetSelectedIdx(), 2);
 }
 
 TEST_F(VControlsTest, BackgroundPictureGoesToTheFrontOfTheListAndCoversTheContext)
