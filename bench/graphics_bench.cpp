@@ -1,5 +1,7 @@
-// A full redraw of the editor canvas with the four kinds of controls, at scale 1 and 2.
+// A full redraw of the editor canvas with the four kinds of controls, at scale 1 and 2, and the panel
+// picture with and without its cached layer.
 
+#include "platform/graphics/ISVGControls.h"
 #include "tests/controls/DemoScene.h"
 
 #include <benchmark/benchmark.h>
@@ -39,3 +41,40 @@ static void BM_MeterFrame(benchmark::State& state)
   }
 }
 BENCHMARK(BM_MeterFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// The panel artwork as a picture over the whole canvas, drawn through its cached layer (range 1 = 1)
+// or rendered from the picture at every frame (0).
+static void BM_PanelPicture(benchmark::State& state)
+{
+  std::string svg =
+      R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="800" height="300" viewBox="0 0 800 300">
+<defs><linearGradient id="p" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#3a3d44"/>
+<stop offset="1" stop-color="#1f2024"/></linearGradient></defs><rect width="800" height="300" fill="url(#p)"/>)svg";
+  for (int i = 0; i < 40; ++i)
+    svg += "<rect x=\"" + std::to_string(10 + 19 * i) + "\" y=\"" + std::to_string(20 + (i % 7) * 35) +
+           "\" width=\"60\" height=\"28\" rx=\"6\" fill=\"#2b2d31\" stroke=\"#111\" stroke-width=\"1.5\"/>" +
+           "<circle cx=\"" + std::to_string(40 + 19 * i) +
+           "\" cy=\"150\" r=\"9\" fill=\"#ffcd43\" opacity=\"0.5\"/>";
+  svg += "</svg>";
+  FakeDelegate dlg;
+  iplug::igraphics::IGraphics g(dlg, 800, 300, 60, static_cast<float>(state.range(0)));
+  g.LoadSVGFromData("panel.svg", svg.data(), svg.size());
+  if (state.range(1))
+    g.AttachSVGBackground("panel.svg");
+  else
+    g.AttachControl(new iplug::igraphics::ISVGControl(g.GetBounds(), g.LoadSVG("panel.svg"), false));
+  g.DrawAll();
+  for (auto _ : state)
+  {
+    g.DrawAll();
+    benchmark::DoNotOptimize(g.GetSurface());
+  }
+  state.SetLabel(std::string(state.range(1) ? "cached layer" : "rendered") + " at scale " +
+                 std::to_string(state.range(0)));
+}
+BENCHMARK(BM_PanelPicture)
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Args({2, 1})
+    ->Args({2, 0})
+    ->Unit(benchmark::kMicrosecond);
