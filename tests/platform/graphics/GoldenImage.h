@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cairo.h>
 #include <cstdlib>
 #include <string>
@@ -25,6 +26,7 @@ struct Diff
 // Font rasterisation may move single edge pixels between machines; shapes and colours may not.
 constexpr int kChannelTolerance = 40;
 constexpr double kMaxDifferingShare = 0.0005;
+constexpr int kMinDifferingAllowed = 10; // for the small images of a single control
 constexpr double kMaxMeanAbs = 0.5;
 
 inline Diff Compare(cairo_surface_t* a, cairo_surface_t* b)
@@ -93,7 +95,8 @@ inline void ExpectMatches(cairo_surface_t* image, const std::string& name)
   cairo_surface_destroy(expected);
   ASSERT_TRUE(d.sizeMatches) << "see " << rendered;
   const int pixels = cairo_image_surface_get_width(image) * cairo_image_surface_get_height(image);
-  EXPECT_LE(d.differing, int(kMaxDifferingShare * pixels)) << "see " << rendered;
+  EXPECT_LE(d.differing, std::max(kMinDifferingAllowed, int(kMaxDifferingShare * pixels)))
+      << "see " << rendered;
   EXPECT_LE(d.meanAbs, kMaxMeanAbs) << "see " << rendered;
 }
 
