@@ -106,7 +106,8 @@ void BM_OpenEditorCpu(benchmark::State& state)
         s.ProcessBlock();
         nextBlock += period;
       }
-      const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(nextBlock - Clock::now()).count();
+      const auto wait =
+          std::chrono::duration_cast<std::chrono::microseconds>(nextBlock - Clock::now()).count();
       s.loop.RunOnce(static_cast<int>(std::max<long long>(0, (wait + 999) / 1000)));
     }
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();

@@ -70,12 +70,18 @@ unsigned FontCursorFor(ECursor cursor)
 {
   switch (cursor)
   {
-  case ECursor::IBEAM: return XC_xterm;
-  case ECursor::HAND: return XC_hand2;
-  case ECursor::SIZENS: return XC_sb_v_double_arrow;
-  case ECursor::SIZEWE: return XC_sb_h_double_arrow;
-  case ECursor::SIZENWSE: return XC_bottom_right_corner;
-  case ECursor::ARROW: break;
+  case ECursor::IBEAM:
+    return XC_xterm;
+  case ECursor::HAND:
+    return XC_hand2;
+  case ECursor::SIZENS:
+    return XC_sb_v_double_arrow;
+  case ECursor::SIZEWE:
+    return XC_sb_h_double_arrow;
+  case ECursor::SIZENWSE:
+    return XC_bottom_right_corner;
+  case ECursor::ARROW:
+    break;
   }
   return XC_left_ptr;
 }
@@ -84,27 +90,39 @@ int VirtualKey(KeySym sym)
 {
   switch (sym)
   {
-  case XK_BackSpace: return kVK_BACK;
+  case XK_BackSpace:
+    return kVK_BACK;
   case XK_Tab:
-  case XK_ISO_Left_Tab: return kVK_TAB;
+  case XK_ISO_Left_Tab:
+    return kVK_TAB;
   case XK_Return:
-  case XK_KP_Enter: return kVK_RETURN;
-  case XK_Escape: return kVK_ESCAPE;
+  case XK_KP_Enter:
+    return kVK_RETURN;
+  case XK_Escape:
+    return kVK_ESCAPE;
   case XK_Left:
-  case XK_KP_Left: return kVK_LEFT;
+  case XK_KP_Left:
+    return kVK_LEFT;
   case XK_Right:
-  case XK_KP_Right: return kVK_RIGHT;
+  case XK_KP_Right:
+    return kVK_RIGHT;
   case XK_Up:
-  case XK_KP_Up: return kVK_UP;
+  case XK_KP_Up:
+    return kVK_UP;
   case XK_Down:
-  case XK_KP_Down: return kVK_DOWN;
+  case XK_KP_Down:
+    return kVK_DOWN;
   case XK_Home:
-  case XK_KP_Home: return kVK_HOME;
+  case XK_KP_Home:
+    return kVK_HOME;
   case XK_End:
-  case XK_KP_End: return kVK_END;
+  case XK_KP_End:
+    return kVK_END;
   case XK_Delete:
-  case XK_KP_Delete: return kVK_DELETE;
-  default: return kVK_NONE;
+  case XK_KP_Delete:
+    return kVK_DELETE;
+  default:
+    return kVK_NONE;
   }
 }
 
@@ -144,8 +162,8 @@ std::string KeySymToUTF8(KeySym sym)
 
 // Keys are asked for only while a modal overlay wants them (FollowModalFocus): otherwise a key
 // pressed with the pointer over the editor belongs to the host, for its shortcuts.
-constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
-                            LeaveWindowMask | StructureNotifyMask | FocusChangeMask;
+constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            EnterWindowMask | LeaveWindowMask | StructureNotifyMask | FocusChangeMask;
 constexpr long kKeyMask = KeyPressMask | KeyReleaseMask;
 
 IMouseMod ModsOf(unsigned state)
@@ -216,8 +234,8 @@ bool IGraphicsX11::Create(unsigned long parent, int w, int h, std::string* error
   XChangeProperty(mDisplay, mWindow, xembedInfo, xembedInfo, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(info), 2);
 
-  mWindowSurface = cairo_xlib_surface_create(mDisplay, mWindow, static_cast<Visual*>(mVisual), mWindowW,
-                                             mWindowH);
+  mWindowSurface =
+      cairo_xlib_surface_create(mDisplay, mWindow, static_cast<Visual*>(mVisual), mWindowW, mWindowH);
   XMapWindow(mDisplay, mWindow);
   XFlush(mDisplay);
   return true;
@@ -280,7 +298,8 @@ void IGraphicsX11::SetCursor(ECursor cursor)
   mCursor = cursor;
   if (!mWindow || mWindowGone) return;
   auto it = mCursors.find(cursor);
-  if (it == mCursors.end()) it = mCursors.emplace(cursor, XCreateFontCursor(mDisplay, FontCursorFor(cursor))).first;
+  if (it == mCursors.end())
+    it = mCursors.emplace(cursor, XCreateFontCursor(mDisplay, FontCursorFor(cursor))).first;
   XDefineCursor(mDisplay, mWindow, it->second);
   XFlush(mDisplay);
 }
@@ -306,7 +325,8 @@ void IGraphicsX11::SetWindowSize(int deviceWidth, int deviceHeight)
   XResizeWindow(mDisplay, mWindow, static_cast<unsigned>(deviceWidth), static_cast<unsigned>(deviceHeight));
   cairo_xlib_surface_set_size(mWindowSurface, deviceWidth, deviceHeight);
   if (mGraphics)
-    Present(mGraphics->GetSurface(), {IRECT(0.f, 0.f, static_cast<float>(deviceWidth), static_cast<float>(deviceHeight))});
+    Present(mGraphics->GetSurface(),
+            {IRECT(0.f, 0.f, static_cast<float>(deviceWidth), static_cast<float>(deviceHeight))});
 }
 
 void IGraphicsX11::ReleasePointer()
@@ -341,7 +361,8 @@ void IGraphicsX11::ProcessEvents()
     XEvent e;
     XNextEvent(mDisplay, &e);
     if (mIC && XFilterEvent(&e, None)) continue;
-    input = input || e.type == ButtonPress || e.type == ButtonRelease || e.type == MotionNotify || e.type == KeyPress;
+    input = input || e.type == ButtonPress || e.type == ButtonRelease || e.type == MotionNotify ||
+            e.type == KeyPress;
     Dispatch(e);
   }
   // What the user did shows at once rather than at the next frame, unless input has just drawn one: a
@@ -374,16 +395,27 @@ void IGraphicsX11::Dispatch(XEvent& e)
     Present(mGraphics->GetSurface(), rects);
     break;
   }
-  case ButtonPress: OnButtonPress(e); break;
-  case ButtonRelease: OnButtonRelease(e); break;
-  case MotionNotify: OnMotion(e); break;
+  case ButtonPress:
+    OnButtonPress(e);
+    break;
+  case ButtonRelease:
+    OnButtonRelease(e);
+    break;
+  case MotionNotify:
+    OnMotion(e);
+    break;
   case LeaveNotify:
     // During a drag the pointer belongs to the control that holds it, wherever it goes.
     if (mButtonsDown == 0 && e.xcrossing.mode == NotifyNormal) mGraphics->OnMouseOut();
     break;
-  case KeyPress: OnKeyPress(e); break;
-  case DestroyNotify: mWindowGone = true; break;
-  default: break;
+  case KeyPress:
+    OnKeyPress(e);
+    break;
+  case DestroyNotify:
+    mWindowGone = true;
+    break;
+  default:
+    break;
   }
 }
 
@@ -405,9 +437,9 @@ void IGraphicsX11::OnButtonPress(XEvent& e)
 
   // X knows no double clicks: a second press of the same button, soon and close by, is one (a third
   // one starts afresh).
-  const bool dbl = !mLastPressWasDouble && b.button == mLastPressButton && b.time - mLastPressTime <= kDoubleClickMs &&
-                   std::abs(b.x - mLastPressX) <= kDoubleClickPixels &&
-                   std::abs(b.y - mLastPressY) <= kDoubleClickPixels;
+  const bool dbl =
+      !mLastPressWasDouble && b.button == mLastPressButton && b.time - mLastPressTime <= kDoubleClickMs &&
+      std::abs(b.x - mLastPressX) <= kDoubleClickPixels && std::abs(b.y - mLastPressY) <= kDoubleClickPixels;
   mLastPressButton = b.button;
   mLastPressTime = b.time;
   mLastPressX = b.x, mLastPressY = b.y;
@@ -462,7 +494,8 @@ void IGraphicsX11::OnKeyPress(XEvent& e)
   {
     Status status = 0;
     const int n = Xutf8LookupString(mIC, &e.xkey, buffer, sizeof buffer - 1, &sym, &status);
-    if ((status == XLookupChars || status == XLookupBoth) && n > 0) key.utf8.assign(buffer, static_cast<size_t>(n));
+    if ((status == XLookupChars || status == XLookupBoth) && n > 0)
+      key.utf8.assign(buffer, static_cast<size_t>(n));
     if (status != XLookupKeySym && status != XLookupBoth) sym = NoSymbol;
   }
   else
@@ -490,8 +523,8 @@ void IGraphicsX11::OpenInputMethod()
   mIMTried = true;
   mIM = XOpenIM(mDisplay, nullptr, nullptr, nullptr);
   if (!mIM) return;
-  mIC = XCreateIC(mIM, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, mWindow, XNFocusWindow,
-                  mWindow, nullptr);
+  mIC = XCreateIC(mIM, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, mWindow,
+                  XNFocusWindow, mWindow, nullptr);
   if (!mIC)
   {
     XCloseIM(mIM);

@@ -38,7 +38,8 @@ public:
   tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
   {
     if (!obj) return kInvalidArgument;
-    if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Linux::IEventHandler::iid))
+    if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) ||
+        FUnknownPrivate::iidEqual(iid, Linux::IEventHandler::iid))
       *obj = static_cast<Linux::IEventHandler*>(this);
     else if (FUnknownPrivate::iidEqual(iid, Linux::ITimerHandler::iid))
       *obj = static_cast<Linux::ITimerHandler*>(this);
@@ -162,8 +163,8 @@ tresult PLUGIN_API IPlugVST3View::attached(void* parent, FIDString type)
     return kResultFalse;
   }
   g->SetScreenScale(mContentScale);
-  igraphics::IGraphicsX11* x11 =
-      igraphics::IGraphicsX11::OpenWindow(*g, static_cast<unsigned long>(reinterpret_cast<uintptr_t>(parent)));
+  igraphics::IGraphicsX11* x11 = igraphics::IGraphicsX11::OpenWindow(
+      *g, static_cast<unsigned long>(reinterpret_cast<uintptr_t>(parent)));
   if (!x11)
   {
     mPlug->CloseEditor();
@@ -348,8 +349,9 @@ void IPlugVST3View::RequestResize(int width, int height)
   {
     igraphics::IGraphics* g = mPlug->GetUI();
     mInOnSize = true;
-    g->Resize(g->Width(), g->Height(),
-              ScaleToFit(mX11->GetWindowWidth(), mX11->GetWindowHeight(), g->Width(), g->Height(), mContentScale));
+    g->Resize(
+        g->Width(), g->Height(),
+        ScaleToFit(mX11->GetWindowWidth(), mX11->GetWindowHeight(), g->Width(), g->Height(), mContentScale));
     mInOnSize = false;
   }
 }

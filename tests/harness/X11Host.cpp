@@ -87,8 +87,7 @@ X11Host::X11Host(int width, int height) : mWidth(width), mHeight(height)
   XMapWindow(mDisplay, mWindow);
   // No window manager runs: the window is where it was asked to be once the server has mapped it.
   XEvent e;
-  do
-    XWindowEvent(mDisplay, mWindow, StructureNotifyMask, &e);
+  do XWindowEvent(mDisplay, mWindow, StructureNotifyMask, &e);
   while (e.type != MapNotify);
   XSync(mDisplay, False);
 }
@@ -190,8 +189,8 @@ Image X11Host::Screenshot()
 Image X11Host::Screenshot(int x0, int y0, int width, int height)
 {
   XSync(mDisplay, False);
-  XImage* x = XGetImage(mDisplay, mWindow, x0, y0, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                        AllPlanes, ZPixmap);
+  XImage* x = XGetImage(mDisplay, mWindow, x0, y0, static_cast<unsigned>(width),
+                        static_cast<unsigned>(height), AllPlanes, ZPixmap);
   Image img;
   if (!x) return img;
   img.width = width;

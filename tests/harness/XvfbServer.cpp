@@ -33,8 +33,11 @@ std::string XvfbServer::FindBinary()
     if (!dir.empty())
     {
       const std::string candidate = dir + "/Xvfb";
-      struct stat st{};
-      if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+      struct stat st
+      {
+      };
+      if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+          ::access(candidate.c_str(), X_OK) == 0)
         return candidate;
     }
     if (end == std::string::npos) break;
@@ -73,8 +76,8 @@ XvfbServer::XvfbServer(int width, int height)
       ::dup2(devnull, 1);
       ::dup2(devnull, 2);
     }
-    std::vector<const char*> argv{"Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                                  "-noreset", nullptr};
+    std::vector<const char*> argv{"Xvfb",         "-displayfd", "3",   "-screen",  "0",
+                                  screen.c_str(), "-nolisten",  "tcp", "-noreset", nullptr};
     ::execv(binary.c_str(), const_cast<char* const*>(argv.data()));
     ::_exit(127);
   }
@@ -84,7 +87,8 @@ XvfbServer::XvfbServer(int width, int height)
   for (;;)
   {
     const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+            .count();
     if (left <= 0) break;
     pollfd p{fds[0], POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(left)) <= 0) break;

@@ -65,7 +65,8 @@ struct EditorWindowTest : ::testing::Test
     }
     ViewRect size;
     EXPECT_EQ(view->getSize(&size), kResultOk);
-    EXPECT_EQ(view->attached(reinterpret_cast<void*>(window->Window()), kPlatformTypeX11EmbedWindowID), kResultOk);
+    EXPECT_EQ(view->attached(reinterpret_cast<void*>(window->Window()), kPlatformTypeX11EmbedWindowID),
+              kResultOk);
     return size;
   }
 
@@ -92,7 +93,8 @@ struct EditorWindowTest : ::testing::Test
   // The editor's own connection is not the host's: what it asked of the server shows a moment later.
   bool EditorShownAt(int w, int h)
   {
-    return loop.RunUntil([&] { return window->NumChildren() == 1 && EditorWidth() == w && EditorHeight() == h; });
+    return loop.RunUntil([&]
+                         { return window->NumChildren() == 1 && EditorWidth() == w && EditorHeight() == h; });
   }
   bool WindowEmpty()
   {
@@ -117,7 +119,8 @@ TEST_F(EditorWindowTest, OpensAtItsSizeAsAChildOfTheHostWindow)
   EXPECT_EQ(frame.NumRegistered(), 3u);
 
   // Nothing opens for another platform, without a parent, or twice.
-  EXPECT_EQ(view->attached(reinterpret_cast<void*>(window->Window()), kPlatformTypeX11EmbedWindowID), kResultFalse);
+  EXPECT_EQ(view->attached(reinterpret_cast<void*>(window->Window()), kPlatformTypeX11EmbedWindowID),
+            kResultFalse);
   IPlugView* other = plugin->controller()->createView(Vst::ViewType::kEditor);
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(other->isPlatformTypeSupported(kPlatformTypeHWND), kResultFalse);
@@ -134,7 +137,8 @@ TEST_F(EditorWindowTest, AHostWithoutARunLoopGetsNoWindow)
   frame.offerRunLoop = false;
   view = plugin->controller()->createView(Vst::ViewType::kEditor);
   view->setFrame(&frame);
-  EXPECT_EQ(view->attached(reinterpret_cast<void*>(window->Window()), kPlatformTypeX11EmbedWindowID), kResultFalse);
+  EXPECT_EQ(view->attached(reinterpret_cast<void*>(window->Window()), kPlatformTypeX11EmbedWindowID),
+            kResultFalse);
   EXPECT_EQ(window->NumChildren(), 0);
   EXPECT_EQ(frame.NumRegistered(), 0u);
 }
@@ -326,7 +330,8 @@ TEST_F(EditorWindowTest, DeletingTheInstanceWithTheViewOpenTakesTheWindowAlong)
   // The host's later calls on the orphaned view do nothing harmful.
   ViewRect size(0, 0, 1000, 375);
   EXPECT_EQ(view->onSize(&size), kResultOk);
-  EXPECT_EQ(view->attached(reinterpret_cast<void*>(window->Window()), kPlatformTypeX11EmbedWindowID), kResultFalse);
+  EXPECT_EQ(view->attached(reinterpret_cast<void*>(window->Window()), kPlatformTypeX11EmbedWindowID),
+            kResultFalse);
   EXPECT_EQ(view->removed(), kResultOk);
   view->release();
   view = nullptr;

@@ -188,7 +188,8 @@ tresult PLUGIN_API EditRecorder::restartComponent(int32 flags)
   return kResultOk;
 }
 
-Vst::IContextMenu* PLUGIN_API EditRecorder::createContextMenu(IPlugView* plugView, const Vst::ParamID* paramID)
+Vst::IContextMenu* PLUGIN_API EditRecorder::createContextMenu(IPlugView* plugView,
+                                                              const Vst::ParamID* paramID)
 {
   menus.push_back({plugView, paramID ? *paramID : 0xffffffff, false, -1, -1});
   return new RecordedMenu(*this, menus.size() - 1);

@@ -78,11 +78,13 @@ struct X11BackendTest : ::testing::Test
   static void Populate(IGraphics& graphics, Probe** l = nullptr, Probe** r = nullptr)
   {
     graphics.SetSizeLimits(100, 400, 50, 200);
-    auto* a = static_cast<Probe*>(graphics.AttachControl(new Probe(IRECT(10, 10, 90, 90), IColor(255, 200, 40, 40))));
-    auto* b = static_cast<Probe*>(
-        graphics.AttachControl(new Probe(IRECT(110, 10, 190, 90), IColor(255, 40, 160, 220), FakeDelegate::kWet)));
-    graphics.AttachCornerResizer(new ICornerResizerControl(graphics.GetBounds(), 20.f, IColor(255, 255, 160, 0)),
-                                 EUIResizerMode::Scale, false);
+    auto* a = static_cast<Probe*>(
+        graphics.AttachControl(new Probe(IRECT(10, 10, 90, 90), IColor(255, 200, 40, 40))));
+    auto* b = static_cast<Probe*>(graphics.AttachControl(
+        new Probe(IRECT(110, 10, 190, 90), IColor(255, 40, 160, 220), FakeDelegate::kWet)));
+    graphics.AttachCornerResizer(
+        new ICornerResizerControl(graphics.GetBounds(), 20.f, IColor(255, 255, 160, 0)),
+        EUIResizerMode::Scale, false);
     if (l) *l = a;
     if (r) *r = b;
   }
@@ -99,7 +101,10 @@ struct X11BackendTest : ::testing::Test
   }
 
   // Waits until the editor has seen what the server sent (the loop runs the editor's handlers).
-  bool Settle(const std::function<bool()>& done, int timeoutMs = 5000) { return loop.RunUntil(done, timeoutMs); }
+  bool Settle(const std::function<bool()>& done, int timeoutMs = 5000)
+  {
+    return loop.RunUntil(done, timeoutMs);
+  }
 
   // The editor's own connection has been answered, so the server shows what it drew.
   Image ShownEditor(int w, int h)
@@ -201,7 +206,8 @@ TEST_F(X11BackendTest, MouseReachesControlsInLayoutUnits)
   host->Release(5);
   host->Press(4);
   host->Release(4);
-  ASSERT_TRUE(Settle([&] { return left->wheel == 1.f && left->log == "SU"; })) << left->log << " " << left->wheel;
+  ASSERT_TRUE(Settle([&] { return left->wheel == 1.f && left->log == "SU"; }))
+      << left->log << " " << left->wheel;
 }
 
 TEST_F(X11BackendTest, RightPressOnABoundControlAsksForTheParameterMenu)
@@ -237,7 +243,8 @@ TEST_F(X11BackendTest, TypedTextReachesTheTextFieldAsUTF8)
   host->Type(XK_2);
   host->Type(XK_Return);
   ASSERT_TRUE(Settle([&] { return !left->entered.empty(); }));
-  EXPECT_EQ(left->entered, "H\xc3\xa9" "2");
+  EXPECT_EQ(left->entered, "H\xc3\xa9"
+                           "2");
   ASSERT_TRUE(Settle([&] { return host->FocusWindow() == focusBefore; }));
 }
 
