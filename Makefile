@@ -41,9 +41,11 @@ demo: build
 	@mkdir -p out
 	$(BUILD)/varo-render --set "Peak Reduction=50" out/demo.wav
 
-# Puts the VST3 bundle where Linux hosts look for it.
+# Puts the VST3 bundle and the VST2 plug-in where Linux hosts look for them.
 install: build
-	@mkdir -p $(HOME)/.vst3
+	@mkdir -p $(HOME)/.vst3 $(HOME)/.vst
 	rm -rf $(HOME)/.vst3/BriselVaro.vst3
 	cp -r $(BUILD)/BriselVaro.vst3 $(HOME)/.vst3/
 	@echo "installed $(HOME)/.vst3/BriselVaro.vst3"
+	cp $(BUILD)/BriselVaro-vst2_x64.so $(HOME)/.vst/
+	@echo "installed $(HOME)/.vst/BriselVaro-vst2_x64.so"

@@ -1,4 +1,5 @@
 // The VST3 entry of the bundle: the factory that describes the one effect class and makes its instances.
+#include "plugin/NewPluginInstance.h"
 #include "plugin/Varo.h"
 
 #include "platform/core/Locks.h"
@@ -84,12 +85,6 @@ const PClassInfo2& ClassInfo2()
 }
 
 } // namespace
-
-// Constructs one instance under the creation lock; errors go on to the caller.
-Varo* NewPluginInstance(const iplug::InstanceInfo& info)
-{
-  return iplug::NewPluginUnderCreationLock<Varo>(info);
-}
 
 // Returns the new instance's component interface, or null when none was made: an error while it is built
 // never reaches the host.

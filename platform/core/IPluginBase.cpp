@@ -237,11 +237,9 @@ bool IPluginBase::SerializePresets(IByteChunk& chunk)
   return true;
 }
 
-int IPluginBase::UnserializePresets(const IByteChunk& chunk, int startPos)
+int IPluginBase::MeasurePresets(const IByteChunk& chunk, int startPos) const
 {
   if (startPos < 0) return -1;
-
-  // Check the whole bank before anything changes: name lengths, flags and the size of every state.
   int pos = startPos;
   for (int i = 0; i < NPresets(); ++i)
   {
@@ -259,6 +257,14 @@ int IPluginBase::UnserializePresets(const IByteChunk& chunk, int startPos)
       pos += size;
     }
   }
+  return pos;
+}
+
+int IPluginBase::UnserializePresets(const IByteChunk& chunk, int startPos)
+{
+  // Check the whole bank before anything changes: name lengths, flags and the size of every state.
+  if (MeasurePresets(chunk, startPos) < 0) return -1;
+  int pos = startPos;
 
   // Apply slot by slot; a state the reader refuses undoes the whole load.
   const std::vector<IPreset> savedPresets = mPresets;
@@ -273,7 +279,6 @@ int IPluginBase::UnserializePresets(const IByteChunk& chunk, int startPos)
     return -1;
   };
 
-  pos = startPos;
   for (int i = 0; i < NPresets(); ++i)
   {
     IPreset& slot = mPresets[static_cast<size_t>(i)];

@@ -97,6 +97,8 @@ public:
 
   // The bank body: for each slot its name (32-bit length, bytes), its made flag and, when made, its bytes.
   bool SerializePresets(IByteChunk& chunk);
+  // The position just after a whole, well-formed bank body at startPos, or -1 when it is short or damaged.
+  int MeasurePresets(const IByteChunk& chunk, int startPos) const;
   // Reads a bank body at startPos. The whole bank is checked first (name lengths, flags, each state's size);
   // a damaged or short bank changes nothing and returns -1. A state that fails while being applied undoes
   // the whole load and returns -1. Otherwise the slots take the bank's names, flags and states (refreshed

@@ -18,19 +18,23 @@ struct TimerState
 {
   // Guarded by UILock().
   std::vector<IPlugAPIBase*> joined;
-  // The thread and its stop flag, guarded by threadMutex.
+  // The thread and its run number, guarded by threadMutex. A thread runs while the number is the one it
+  // started with; stopping moves the number on, so a thread that could not be waited for never runs on
+  // beside a newer one.
   std::mutex threadMutex;
   std::condition_variable wake;
   std::thread thread;
-  bool stopRequested = false;
+  unsigned run = 0;
   bool running = false;
+  // Serialises Attach and Detach: joining with starting, leaving with stopping.
+  std::mutex lifeMutex;
 
   ~TimerState()
   {
     // A thread still running when the module unloads is stopped rather than left to call into freed code.
     {
       std::lock_guard<std::mutex> guard(threadMutex);
-      stopRequested = true;
+      ++run;
     }
     wake.notify_all();
     if (thread.joinable()) thread.join();
@@ -92,15 +96,15 @@ void Timer::StartThread(int intervalMs)
   TimerState& state = State();
   std::lock_guard<std::mutex> guard(state.threadMutex);
   if (state.running) return;
-  state.stopRequested = false;
+  const unsigned run = ++state.run;
   const auto interval = std::chrono::milliseconds(intervalMs > 0 ? intervalMs : kIntervalMs);
   state.thread = std::thread(
-      [interval, &state]()
+      [interval, run, &state]()
       {
         std::unique_lock<std::mutex> wait(state.threadMutex);
-        while (!state.stopRequested)
+        while (state.run == run)
         {
-          if (state.wake.wait_for(wait, interval, [&state]() { return state.stopRequested; })) break;
+          if (state.wake.wait_for(wait, interval, [&state, run]() { return state.run != run; })) break;
           wait.unlock();
           TickAll();
           wait.lock();
@@ -118,12 +122,40 @@ void Timer::StopThread()
   {
     std::lock_guard<std::mutex> guard(state.threadMutex);
     if (!state.running) return;
-    state.stopRequested = true;
+    ++state.run;
     state.running = false;
     thread = std::move(state.thread);
   }
   state.wake.notify_all();
-  if (thread.joinable()) thread.join();
+  if (!thread.joinable()) return;
+  // A host may close the last instance from a notification the timer thread itself sent: that thread ends
+  // on its own once the tick returns.
+  if (thread.get_id() == std::this_thread::get_id())
+    thread.detach();
+  else
+    thread.join();
+}
+
+void Timer::Attach(IPlugAPIBase* plug)
+{
+  std::lock_guard<std::mutex> life(State().lifeMutex);
+  Join(plug);
+  try
+  {
+    StartThread();
+  }
+  catch (...)
+  {
+    Leave(plug);
+    throw;
+  }
+}
+
+void Timer::Detach(IPlugAPIBase* plug)
+{
+  std::lock_guard<std::mutex> life(State().lifeMutex);
+  Leave(plug);
+  if (NJoined() == 0) StopThread();
 }
 
 bool Timer::ThreadRunning()

@@ -27,6 +27,13 @@ public:
   static void StartThread(int intervalMs = kIntervalMs);
   static void StopThread();
   static bool ThreadRunning();
+
+  // For a format without a module exit (VST2), where the host may unload the library right after the last
+  // instance has gone: Attach joins the instance and starts the thread; Detach leaves and, when no instance
+  // is left, ends the thread. The two are serialised, so an instance attached while the last one detaches
+  // never ends up without a running thread. Neither may be called holding the module-wide lock.
+  static void Attach(IPlugAPIBase* plug);
+  static void Detach(IPlugAPIBase* plug);
 };
 
 } // namespace iplug

@@ -1,10 +1,13 @@
 -- A headless Ardour session: Varo on a track fed by the dummy backend's sine, "Peak Reduction" set,
 -- transport rolled, one second exported. Settings from the environment:
 --   SESSION_DIR, EXPORT_DIR (absolute, the session folder must not exist), EXPORT_NAME,
---   PEAK_REDUCTION (percent, 0 to 100)
+--   PLUGIN_TYPE (VST3, the default, or LXVST for the VST2 plug-in),
+--   PEAK_REDUCTION (in the range Ardour shows: percent for VST3, 0 to 1 for VST2)
 local sdir = assert(os.getenv("SESSION_DIR"), "SESSION_DIR")
 local edir = assert(os.getenv("EXPORT_DIR"), "EXPORT_DIR")
 local peak_reduction = tonumber(os.getenv("PEAK_REDUCTION") or "0")
+local plugin_type = ARDOUR.PluginType[os.getenv("PLUGIN_TYPE") or "VST3"]
+assert(plugin_type, "unknown PLUGIN_TYPE")
 local rate = 48000
 local seconds = 1
 
@@ -18,7 +21,7 @@ local tracks = Session:new_audio_track(1, 2, nil, 1, "Varo track", ARDOUR.Presen
                                        ARDOUR.TrackMode.Normal, true, false)
 local track = tracks:front()
 
-local proc = ARDOUR.LuaAPI.new_plugin(Session, "Varo", ARDOUR.PluginType.VST3, "")
+local proc = ARDOUR.LuaAPI.new_plugin(Session, "Varo", plugin_type, "")
 assert(not proc:isnil(), "plug-in Varo not found")
 assert(track:add_processor_by_index(proc, 0, nil, true) == 0, "add_processor failed")
 local insert = proc:to_insert()
@@ -34,7 +37,7 @@ for i = 0, plug:parameter_count() - 1 do
   if plug:parameter_is_input(i) and wanted[label] ~= nil then
     local ctrl = proc:to_automatable():automation_control(
       Evoral.Parameter(ARDOUR.AutomationType.PluginAutomation, 0, i), false)
-    -- Ardour shows VST3 parameters in their own range: the percent goes in as it is.
+    -- Ardour shows VST3 parameters in their own range (the percent goes in as it is), VST2 ones as 0..1.
     ctrl:set_value(wanted[label], PBD.GroupControlDisposition.NoGroup)
     print(string.format("%s: %s (range %s..%s)", label, tostring(ctrl:get_value()), tostring(ctrl:lower()),
                         tostring(ctrl:upper())))

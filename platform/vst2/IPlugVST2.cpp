@@ -1,0 +1,620 @@
+#include "platform/vst2/IPlugVST2.h"
+
+#include "platform/core/Locks.h"
+#include "platform/core/Timer.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+namespace iplug
+{
+
+// Where hosts read the record's fields: a layout mistake would be a crash in every host.
+static_assert(offsetof(AEffect, numPrograms) == 40 && offsetof(AEffect, flags) == 56 &&
+              offsetof(AEffect, initialDelay) == 80 && offsetof(AEffect, float1) == 92 &&
+              offsetof(AEffect, object) == 96 && offsetof(AEffect, uniqueID) == 112 &&
+              offsetof(AEffect, processReplacing) == 120 && offsetof(AEffect, processDoubleReplacing) == 128);
+
+namespace
+{
+
+// Copies text into a host buffer of capacity bytes with the terminator, cut at a character boundary so
+// that a UTF-8 text stays valid.
+void CopyToHost(char* dst, const char* src, int capacity)
+{
+  if (!dst || capacity <= 0) return;
+  size_t n = src ? strnlen(src, static_cast<size_t>(capacity)) : 0;
+  if (n >= static_cast<size_t>(capacity))
+  {
+    n = static_cast<size_t>(capacity - 1);
+    while (n > 0 && (static_cast<unsigned char>(src[n]) & 0xc0) == 0x80) --n;
+  }
+  if (n > 0) std::memcpy(dst, src, n);
+  dst[n] = 0;
+}
+
+// A text from the host, read no further than its buffer's size by the interface's convention.
+std::string TextFromHost(const void* ptr, int capacity)
+{
+  const char* text = static_cast<const char*>(ptr);
+  return text ? std::string(text, strnlen(text, static_cast<size_t>(capacity - 1))) : std::string();
+}
+
+IPlugVST2* PlugOf(AEffect* effect)
+{
+  return effect ? static_cast<IPlugVST2*>(effect->object) : nullptr;
+}
+
+// Requests that the audio thread may make, or that touch nothing the user-interface side changes: they
+// are answered without the module-wide lock.
+bool AnsweredWithoutLock(int opCode)
+{
+  switch (opCode)
+  {
+  case effProcessEvents:
+  case effStartProcess:
+  case effStopProcess:
+  case vst2::kEffGetTailSize:
+  case effIdentify:
+  case effGetVstVersion:
+  case effGetPlugCategory:
+  case effGetVendorVersion:
+  case effSetProcessPrecision:
+  case effCanBeAutomated:
+  case effCanDo:
+    return true;
+  default:
+    return false;
+  }
+}
+
+} // namespace
+
+IPlugVST2::IPlugVST2(const InstanceInfo& info, const Config& config)
+    : IPlugAPIBase(config), IPlugProcessor(config), mInfo(info),
+      mHostCallback(reinterpret_cast<audioMasterCallback>(info.HostCallback))
+{
+  mAEffect.magic = kEffectMagic;
+  mAEffect.dispatcher = &IPlugVST2::VSTDispatcher;
+  mAEffect.process = &IPlugVST2::VSTProcess;
+  mAEffect.setParameter = &IPlugVST2::VSTSetParameter;
+  mAEffect.getParameter = &IPlugVST2::VSTGetParameter;
+  mAEffect.processReplacing = &IPlugVST2::VSTProcessReplacing;
+  mAEffect.processDoubleReplacing = &IPlugVST2::VSTProcessDoubleReplacing;
+  mAEffect.numPrograms = NPresets();
+  mAEffect.numParams = NParams();
+  mAEffect.numInputs = NInChannels();
+  mAEffect.numOutputs = NOutChannels();
+  // Replacing in both precisions always; chunks because the plug-in keeps its state as chunks; mono because
+  // a single input is taken with any output count. No editor flag while there is no editor window.
+  int flags = effFlagsCanReplacing | effFlagsCanDoubleReplacing | vst2::kFlagCanMono;
+  if (config.StateChunks) flags |= effFlagsProgramChunks;
+  if (config.Type == PluginType::Instrument) flags |= effFlagsIsSynth;
+  mAEffect.flags = flags;
+  mAEffect.initialDelay = config.Latency;
+  mAEffect.float1 = 1.f; // input/output ratio
+  mAEffect.object = this;
+  mAEffect.uniqueID = config.UniqueId;
+  mAEffect.version = config.DecimalVersion();
+  mLatencyTold.store(config.Latency);
+  mConnectedInputs.store(NInChannels());
+}
+
+IPlugVST2::~IPlugVST2()
+{
+  // A host that kept the record past the close finds no object behind it.
+  mAEffect.object = nullptr;
+}
+
+VstIntPtr IPlugVST2::HostCall(int opCode, int index, VstIntPtr value, void* ptr, float opt) const
+{
+  return mHostCallback ? mHostCallback(const_cast<AEffect*>(&mAEffect), opCode, index, value, ptr, opt) : 0;
+}
+
+// ---- Dispatcher ----
+
+VstIntPtr IPlugVST2::VSTDispatcher(AEffect* effect, int opCode, int index, VstIntPtr value, void* ptr,
+                                   float opt)
+{
+  IPlugVST2* plug = PlugOf(effect);
+  if (!plug) return 0;
+  try
+  {
+    if (opCode == effClose)
+    {
+      // No idle tick reaches the object once its destruction has begun; the timer thread ends with the
+      // module's last instance, as nothing else would end it before the host unloads the library.
+      Timer::Detach(plug);
+      UILockGuard lock(UILock());
+      delete plug;
+      return 0;
+    }
+    if (AnsweredWithoutLock(opCode)) return plug->Dispatch(opCode, index, value, ptr, opt);
+    UILockGuard lock(UILock());
+    return plug->Dispatch(opCode, index, value, ptr, opt);
+  }
+  catch (...)
+  {
+    // No exception crosses into the host (an allocation that failed): the request answers "not done".
+    return 0;
+  }
+}
+
+VstIntPtr IPlugVST2::Dispatch(int opCode, int index, VstIntPtr value, void* ptr, float opt)
+{
+  switch (opCode)
+  {
+  case effOpen:
+    LookUpHostIdentity();
+    return 0;
+
+  // ---- Parameters ----
+  case effGetParamName:
+  case effGetParamLabel:
+  case effGetParamDisplay:
+  {
+    const IParam* param = GetParam(index);
+    if (!param || !ptr) return 0;
+    std::string text;
+    if (opCode == effGetParamName)
+      text = param->GetName();
+    else if (opCode == effGetParamLabel)
+      text = param->GetLabel();
+    else
+      text = param->GetDisplay();
+    CopyToHost(static_cast<char*>(ptr), text.c_str(), vst2::kParamStringBytes);
+    return 0;
+  }
+  case effString2Parameter:
+    return StringToParameter(index, static_cast<const char*>(ptr));
+  case effCanBeAutomated:
+  {
+    const IParam* param = GetParam(index);
+    return param && param->GetCanAutomate() ? 1 : 0;
+  }
+  case vst2::kEffGetParameterProperties:
+    return GetParameterProperties(index, static_cast<vst2::ParameterProperties*>(ptr));
+
+  // ---- Processing set-up ----
+  case effSetSampleRate:
+    if (std::isfinite(opt) && opt > 0.f) mHostSampleRate = opt;
+    return 0;
+  case effSetBlockSize:
+    mHostBlockSize = static_cast<int>(std::clamp<VstIntPtr>(value, 0, INT_MAX));
+    return 0;
+  case effMainsChanged:
+    if (value)
+      Resume();
+    else
+      Suspend();
+    return 0;
+  case effSetProcessPrecision:
+    return value == kVstProcessPrecision32 || value == kVstProcessPrecision64 ? 1 : 0;
+  case effStartProcess:
+  case effStopProcess:
+    return 0;
+  case vst2::kEffGetTailSize:
+    return std::max(0, GetTailSize());
+  case effGetInputProperties:
+  case effGetOutputProperties:
+    return GetPinProperties(opCode == effGetInputProperties, index, static_cast<VstPinProperties*>(ptr));
+  case effSetSpeakerArrangement:
+    return SetSpeakerArrangement(reinterpret_cast<const VstSpeakerArrangement*>(value),
+                                 static_cast<const VstSpeakerArrangement*>(ptr));
+  case effProcessEvents:
+    return 0; // no MIDI input
+
+  // ---- Identity ----
+  case effIdentify:
+    return vst2::kIdentifyAnswer;
+  case effGetPlugCategory:
+    return GetConfig().Type == PluginType::Instrument ? kPlugCategSynth : kPlugCategEffect;
+  case effGetEffectName:
+    if (!ptr) return 0;
+    CopyToHost(static_cast<char*>(ptr), GetPluginName(), vst2::kEffectNameBytes);
+    return 1;
+  case effGetVendorString:
+    if (!ptr) return 0;
+    CopyToHost(static_cast<char*>(ptr), GetMakerName(), vst2::kVendorBytes);
+    return 1;
+  case effGetProductString:
+    if (!ptr) return 0;
+    CopyToHost(static_cast<char*>(ptr), GetProductName(), vst2::kProductBytes);
+    return 1;
+  case effGetVendorVersion:
+    return GetConfig().DecimalVersion();
+  case effGetVstVersion:
+    return kVstVersion;
+  case effCanDo:
+    return CanDo(static_cast<const char*>(ptr));
+
+  // ---- Programs ----
+  case effSetProgram:
+    if (value >= 0 && value < NPresets()) RestorePreset(static_cast<int>(value));
+    return 0;
+  case effGetProgram:
+    return GetCurrentPresetIdx();
+  case effSetProgramName:
+    if (ptr) ModifyCurrentPreset(TextFromHost(ptr, vst2::kProgramNameBytes).c_str());
+    return 0;
+  case effGetProgramName:
+    CopyToHost(static_cast<char*>(ptr), GetPresetName(GetCurrentPresetIdx()), vst2::kProgramNameBytes);
+    return 0;
+  case effGetProgramNameIndexed:
+  {
+    const char* name = GetPresetName(index);
+    CopyToHost(static_cast<char*>(ptr), name, vst2::kProgramNameBytes);
+    return name[0] ? 1 : 0;
+  }
+  case vst2::kEffBeginSetProgram:
+  case vst2::kEffEndSetProgram:
+    return 0;
+
+  // ---- Chunks ----
+  case effGetChunk:
+    return GetChunk(index, static_cast<void**>(ptr));
+  case effSetChunk:
+    return SetChunk(index, ptr, value);
+
+  // ---- Editor ----
+  case effEditGetRect:
+    return EditorGetRect(ptr);
+  case effEditOpen:
+    return EditorOpen(ptr);
+  case effEditClose:
+    return EditorClose();
+  case effEditIdle:
+    return EditorIdle();
+  case vst2::kEffEditKeyDown:
+  case vst2::kEffEditKeyUp:
+    return EditorKey(opCode == vst2::kEffEditKeyDown, index, value, opt);
+
+  default:
+    return 0;
+  }
+}
+
+void IPlugVST2::LookUpHostIdentity()
+{
+  // The product names the host ("REAPER", "Ardour"); a host that gives none may still name its vendor.
+  char product[vst2::kHostStringBytes + 1] = {};
+  char vendor[vst2::kHostStringBytes + 1] = {};
+  HostCall(audioMasterGetProductString, 0, 0, product);
+  HostCall(audioMasterGetVendorString, 0, 0, vendor);
+  const VstIntPtr version = HostCall(audioMasterGetVendorVersion);
+  const int hostVersion = static_cast<int>(std::clamp<VstIntPtr>(version, 0, INT_MAX));
+  SetHost(product[0] ? product : vendor, hostVersion);
+  mHostLookedUp = true;
+}
+
+VstIntPtr IPlugVST2::CanDo(const char* text)
+{
+  if (!text) return 0;
+  const Config& config = GetConfig();
+  const auto is = [text](const char* what) { return std::strcmp(text, what) == 0; };
+  if (is("receiveVstTimeInfo")) return 1;
+  if (config.MidiIn && (is("receiveVstEvents") || is("receiveVstMidiEvent"))) return 1;
+  if (config.MidiOut && (is("sendVstEvents") || is("sendVstMidiEvent"))) return 1;
+  if (is("hasCockosExtensions") || is("hasCockosViewAsConfig"))
+  {
+    mCockosExtensions.store(true);
+    return vst2::kCockosExtensionAnswer;
+  }
+  if (is("wantsChannelCountNotifications")) return 1;
+  if (is("MPE")) return config.Mpe ? 1 : 0;
+  return 0;
+}
+
+VstIntPtr IPlugVST2::StringToParameter(int index, const char* text)
+{
+  IParam* param = GetParam(index);
+  if (!param) return 0;
+  // Without a text the host asks whether the parameter takes texts at all.
+  if (!text) return 1;
+  double value = 0.;
+  if (!param->StringToValue(text, value)) return 0;
+  param->Set(value);
+  OnParamChange(index, ChangeSource::Host, -1);
+  return 1;
+}
+
+VstIntPtr IPlugVST2::GetParameterProperties(int index, vst2::ParameterProperties* properties) const
+{
+  const IParam* param = GetParam(index);
+  if (!param || !properties) return 0;
+  std::memset(properties, 0, sizeof(*properties));
+  CopyToHost(properties->label, param->GetName(), sizeof(properties->label));
+  CopyToHost(properties->shortLabel, param->GetName(), sizeof(properties->shortLabel));
+  const IParam::Type type = param->GetType();
+  if (type == IParam::Type::Bool)
+  {
+    properties->flags = vst2::kParameterIsSwitch;
+  }
+  else if (type == IParam::Type::Int || type == IParam::Type::Enum)
+  {
+    properties->flags = vst2::kParameterUsesIntegerMinMax | vst2::kParameterUsesIntStep;
+    properties->minInteger = static_cast<int32_t>(param->GetMin());
+    properties->maxInteger = static_cast<int32_t>(param->GetMax());
+    properties->stepInteger = 1;
+    properties->largeStepInteger = 1;
+  }
+  return 1;
+}
+
+VstIntPtr IPlugVST2::GetPinProperties(bool input, int index, VstPinProperties* properties) const
+{
+  const int count = input ? NInChannels() : NOutChannels();
+  if (!properties || index < 0 || index >= count) return 0;
+  std::memset(properties, 0, sizeof(*properties));
+  const std::string number = std::to_string(index + 1);
+  CopyToHost(properties->label, ((input ? "Input " : "Output ") + number).c_str(), sizeof(properties->label));
+  CopyToHost(properties->shortLabel, ((input ? "In " : "Out ") + number).c_str(),
+             sizeof(properties->shortLabel));
+  properties->flags = vst2::kPinIsActive;
+  // Channels pair up as stereo; the first of each pair says so.
+  if (count >= 2 && index % 2 == 0 && index + 1 < count) properties->flags |= vst2::kPinIsStereo;
+  properties->arrangementType = count >= 2 ? kSpeakerArrStereo : kSpeakerArrMono;
+  return 1;
+}
+
+VstIntPtr IPlugVST2::SetSpeakerArrangement(const VstSpeakerArrangement* in, const VstSpeakerArrangement* out)
+{
+  if (!in || !out) return 0;
+  // "1-1 2-2", and one input with either output count.
+  if (in->numChannels < 1 || in->numChannels > NInChannels()) return 0;
+  if (out->numChannels < 1 || out->numChannels > NOutChannels()) return 0;
+  mConnectedInputs.store(in->numChannels);
+  return 1;
+}
+
+// ---- Processing set-up ----
+
+void IPlugVST2::Resume()
+{
+  // Blocks longer than the host announced, or than the plug-in ever sees, are processed in pieces.
+  const int frames = mHostBlockSize > 0 ? std::min(mHostBlockSize, kMaxBlockFrames) : 512;
+  mScratchFrames = 0;
+  const auto n = static_cast<size_t>(frames);
+  mIn64.assign(static_cast<size_t>(NInChannels()), std::vector<double>(n, 0.));
+  mOut64.assign(static_cast<size_t>(NOutChannels()), std::vector<double>(n, 0.));
+  if (!mHostLookedUp) LookUpHostIdentity();
+  SetConnectedInputs(mConnectedInputs.load());
+  SetupProcessing(mHostSampleRate, mHostBlockSize);
+  mScratchFrames = frames;
+  mResumed = true;
+}
+
+void IPlugVST2::Suspend()
+{
+  if (!mResumed) return;
+  mResumed = false;
+  StopProcessing();
+}
+
+// ---- Parameters ----
+
+float IPlugVST2::VSTGetParameter(AEffect* effect, int index)
+{
+  IPlugVST2* plug = PlugOf(effect);
+  const IParam* param = plug ? plug->GetParam(index) : nullptr;
+  return param ? static_cast<float>(param->GetNormalized()) : 0.f;
+}
+
+void IPlugVST2::VSTSetParameter(AEffect* effect, int index, float value)
+{
+  IPlugVST2* plug = PlugOf(effect);
+  IParam* param = plug ? plug->GetParam(index) : nullptr;
+  if (!param) return;
+  param->SetNormalized(std::isnan(value) ? 0. : std::clamp(static_cast<double>(value), 0., 1.));
+  plug->OnParamChange(index, ChangeSource::Host, -1);
+}
+
+// ---- Processing ----
+
+bool IPlugVST2::HostTransportIsPlaying() const
+{
+  const auto* time = reinterpret_cast<const VstTimeInfo*>(HostCall(audioMasterGetTime));
+  return time && (time->flags & kVstTransportPlaying) != 0;
+}
+
+template <class Sample>
+void IPlugVST2::ProcessSamples(Sample** inputs, Sample** outputs, int nFrames, bool accumulate)
+{
+  if (nFrames <= 0 || !outputs) return;
+  if (mScratchFrames <= 0)
+  {
+    // Not resumed: the host hears silence rather than whatever its buffers held.
+    if (!accumulate)
+      for (int c = 0; c < NOutChannels(); ++c)
+        if (outputs[c]) std::fill(outputs[c], outputs[c] + nFrames, Sample(0));
+    return;
+  }
+  mInProcess.store(true, std::memory_order_relaxed);
+  SetTransportIsRunning(HostTransportIsPlaying());
+  SetConnectedInputs(mConnectedInputs.load(std::memory_order_relaxed));
+
+  // The plug-in works on its own copies: it may write into its inputs, and the host's inputs and outputs
+  // may be the same buffers.
+  double* in[2] = {mIn64[0].data(), mIn64[NInChannels() > 1 ? 1 : 0].data()};
+  double* out[2] = {mOut64[0].data(), mOut64[NOutChannels() > 1 ? 1 : 0].data()};
+  for (int offset = 0; offset < nFrames; offset += mScratchFrames)
+  {
+    const int n = std::min(mScratchFrames, nFrames - offset);
+    for (int c = 0; c < NInChannels(); ++c)
+    {
+      const Sample* src = inputs && inputs[c] ? inputs[c] + offset : nullptr;
+      double* dst = mIn64[static_cast<size_t>(c)].data();
+      for (int i = 0; i < n; ++i) dst[i] = src ? static_cast<double>(src[i]) : 0.;
+    }
+    ProcessBuffers(in, out, n);
+    for (int c = 0; c < NOutChannels(); ++c)
+    {
+      if (!outputs[c]) continue;
+      Sample* dst = outputs[c] + offset;
+      const double* src = mOut64[static_cast<size_t>(c)].data();
+      if (accumulate)
+        for (int i = 0; i < n; ++i) dst[i] += static_cast<Sample>(src[i]);
+      else
+        for (int i = 0; i < n; ++i) dst[i] = static_cast<Sample>(src[i]);
+    }
+  }
+  mInProcess.store(false, std::memory_order_relaxed);
+}
+
+void IPlugVST2::VSTProcess(AEffect* effect, float** inputs, float** outputs, int nFrames)
+{
+  if (IPlugVST2* plug = PlugOf(effect)) plug->ProcessSamples(inputs, outputs, nFrames, true);
+}
+
+void IPlugVST2::VSTProcessReplacing(AEffect* effect, float** inputs, float** outputs, int nFrames)
+{
+  if (IPlugVST2* plug = PlugOf(effect)) plug->ProcessSamples(inputs, outputs, nFrames, false);
+}
+
+void IPlugVST2::VSTProcessDoubleReplacing(AEffect* effect, double** inputs, double** outputs, int nFrames)
+{
+  if (IPlugVST2* plug = PlugOf(effect)) plug->ProcessSamples(inputs, outputs, nFrames, false);
+}
+
+// ---- Latency ----
+
+void IPlugVST2::OnLatencyChanged(int samples)
+{
+  if (samples == mLatencyTold.load()) return;
+  // The record is the host's to read on its own thread, and the notice must come from that side: from the
+  // audio thread both wait for the next idle tick.
+  if (mInProcess.load(std::memory_order_relaxed))
+    mLatencyNoticePending.store(true);
+  else
+    TellHostLatency();
+}
+
+void IPlugVST2::TellHostLatency()
+{
+  mLatencyNoticePending.store(false);
+  const int latency = std::max(0, GetLatency());
+  mAEffect.initialDelay = latency;
+  mLatencyTold.store(latency);
+  HostCall(vst2::kHostIOChanged);
+}
+
+void IPlugVST2::OnFormatIdle()
+{
+  if (mLatencyNoticePending.load()) TellHostLatency();
+}
+
+// ---- Reports to the host ----
+
+void IPlugVST2::InformHostOfParamChange(int paramIdx, double normalizedValue)
+{
+  if (GetParam(paramIdx))
+    HostCall(audioMasterAutomate, paramIdx, 0, nullptr, static_cast<float>(normalizedValue));
+}
+
+void IPlugVST2::BeginInformHostOfParamChange(int paramIdx)
+{
+  if (GetParam(paramIdx)) HostCall(audioMasterBeginEdit, paramIdx);
+}
+
+void IPlugVST2::EndInformHostOfParamChange(int paramIdx)
+{
+  if (GetParam(paramIdx)) HostCall(audioMasterEndEdit, paramIdx);
+}
+
+void IPlugVST2::OnPresetsModified()
+{
+  HostCall(vst2::kHostUpdateDisplay);
+}
+
+// ---- Chunks ----
+
+int IPlugVST2::GetChunk(int index, void** data)
+{
+  if (!data) return 0;
+  IByteChunk& chunk = index == 0 ? mBankChunk : mProgramChunk;
+  chunk.Clear();
+  IByteChunk::PutVersionHeader(chunk);
+  const int headerBytes = chunk.Size();
+  bool written = false;
+  if (index != 0)
+  {
+    written = SerializeState(chunk);
+  }
+  else
+  {
+    // The bank carries the current slot as it stands now.
+    ModifyCurrentPreset();
+    written = SerializePresets(chunk);
+  }
+  if (!written || chunk.Size() <= headerBytes) return 0;
+  *data = chunk.GetData();
+  return chunk.Size();
+}
+
+int IPlugVST2::SetChunk(int index, const void* data, VstIntPtr byteCount)
+{
+  if (!data || byteCount <= 0 || byteCount > kMaxChunkBytes) return 0;
+  // The bytes are read from a copy of their own: the buffers of the get requests stay as they were handed
+  // out.
+  IByteChunk chunk;
+  chunk.PutBytes(data, static_cast<int>(byteCount));
+  int32_t version = 0;
+  const int start = IByteChunk::GetVersionHeader(chunk, 0, version);
+  if (start < 0) return 0;
+
+  // Everything is measured before anything is applied: a chunk whose own framing ends elsewhere than at the
+  // byte count given is damaged or cut short, and changes nothing.
+  if (index != 0 || version < static_cast<int32_t>(IByteChunk::kChunkVersion))
+  {
+    const int size = MeasureSerializedState(chunk, start);
+    if (size < 0 || start + size != chunk.Size()) return 0;
+    if (RestoreSerializedState(chunk, start) < 0) return 0;
+    ModifyCurrentPreset();
+  }
+  else
+  {
+    if (MeasurePresets(chunk, start) != chunk.Size()) return 0;
+    if (UnserializePresets(chunk, start) < 0) return 0;
+  }
+  StateRestored();
+  return 1;
+}
+
+// ---- Editor ----
+
+VstIntPtr IPlugVST2::EditorGetRect(void* rectOut)
+{
+  if (rectOut) *static_cast<ERect**>(rectOut) = nullptr;
+  return 0;
+}
+
+VstIntPtr IPlugVST2::EditorOpen(void* parentWindow)
+{
+  (void)parentWindow;
+  return 0;
+}
+
+VstIntPtr IPlugVST2::EditorClose()
+{
+  return 0;
+}
+
+VstIntPtr IPlugVST2::EditorIdle()
+{
+  return 0;
+}
+
+VstIntPtr IPlugVST2::EditorKey(bool down, int character, VstIntPtr virtualKey, float modifiers)
+{
+  (void)down;
+  (void)character;
+  (void)virtualKey;
+  (void)modifiers;
+  return 0;
+}
+
+} // namespace iplug

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "platform/core/IByteChunk.h"
+#include "platform/core/IPlugAPIBase.h"
+#include "platform/core/IPlugProcessor.h"
+#include "platform/vst2/Vst2Abi.h"
+
+#include <atomic>
+#include <vector>
+
+namespace iplug
+{
+
+// The VST2 format class. The host sees the effect record (GetAEffect) and reaches the plug-in through its
+// dispatcher, parameter and process callbacks; the plug-in reaches the host through the callback it was
+// created with (InstanceInfo::HostCallback), which may be null.
+//
+// Threads: the dispatcher runs every user-interface request under the module-wide lock (a few answers that
+// the audio thread may ask for take no lock); the parameter and process callbacks take none. The host ends
+// the instance with the close request, which deletes the object.
+class IPlugVST2 : public IPlugAPIBase, public IPlugProcessor
+{
+public:
+  // The largest chunk a host may hand over; a larger one is refused unread.
+  static constexpr int kMaxChunkBytes = 16 * 1024 * 1024;
+
+  IPlugVST2(const InstanceInfo& info, const Config& config);
+  ~IPlugVST2() override;
+
+  AEffect* GetAEffect() { return &mAEffect; }
+  const InstanceInfo& GetInstanceInfo() const { return mInfo; }
+  // Set when the host asked whether the plug-in speaks the Cockos extensions (REAPER does).
+  bool HostOffersCockosExtensions() const { return mCockosExtensions.load(); }
+
+  // ---- The effect record's callbacks ----
+  static VstIntPtr VSTDispatcher(AEffect* effect, int opCode, int index, VstIntPtr value, void* ptr,
+                                 float opt);
+  static float VSTGetParameter(AEffect* effect, int index);
+  static void VSTSetParameter(AEffect* effect, int index, float value);
+  // The old accumulating call: adds the plug-in's output to what the output buffers hold.
+  static void VSTProcess(AEffect* effect, float** inputs, float** outputs, int nFrames);
+  static void VSTProcessReplacing(AEffect* effect, float** inputs, float** outputs, int nFrames);
+  static void VSTProcessDoubleReplacing(AEffect* effect, double** inputs, double** outputs, int nFrames);
+
+  // ---- Chunks: the version header, then one state (program) or the preset bank (index 0) ----
+
+  // Fills the chunk buffer of that kind and hands out its address; the bytes stay valid until the next get
+  // of the same kind. Returns the byte count, 0 when nothing was made.
+  int GetChunk(int index, void** data);
+  // Reads a chunk. Returns 1 when it was applied; 0, with nothing changed, when the data is missing,
+  // damaged, or its framing ends elsewhere than at byteCount.
+  int SetChunk(int index, const void* data, VstIntPtr byteCount);
+
+  // ---- Reports to the host ----
+  void InformHostOfParamChange(int paramIdx, double normalizedValue) override;
+  void BeginInformHostOfParamChange(int paramIdx) override;
+  void EndInformHostOfParamChange(int paramIdx) override;
+
+  // The user-interface side's tick: an initial-delay change made on the audio thread is told here.
+  void OnFormatIdle() override;
+
+protected:
+  void OnLatencyChanged(int samples) override;
+  // After a preset-file load the host refreshes its program display.
+  void OnPresetsModified() override;
+
+private:
+  // The editor requests. Until the plug-in has an editor window on this system they are answered as by a
+  // plug-in without an editor (its record does not carry the has-editor flag either).
+  VstIntPtr EditorGetRect(void* rectOut);
+  VstIntPtr EditorOpen(void* parentWindow);
+  VstIntPtr EditorClose();
+  VstIntPtr EditorIdle();
+  VstIntPtr EditorKey(bool down, int character, VstIntPtr virtualKey, float modifiers);
+
+  VstIntPtr Dispatch(int opCode, int index, VstIntPtr value, void* ptr, float opt);
+  VstIntPtr HostCall(int opCode, int index = 0, VstIntPtr value = 0, void* ptr = nullptr,
+                     float opt = 0.f) const;
+  void LookUpHostIdentity();
+  void Resume();
+  void Suspend();
+  VstIntPtr CanDo(const char* text);
+  VstIntPtr SetSpeakerArrangement(const VstSpeakerArrangement* in, const VstSpeakerArrangement* out);
+  VstIntPtr GetPinProperties(bool input, int index, VstPinProperties* properties) const;
+  VstIntPtr GetParameterProperties(int index, vst2::ParameterProperties* properties) const;
+  VstIntPtr StringToParameter(int index, const char* text);
+  void TellHostLatency();
+  bool HostTransportIsPlaying() const;
+  template <class Sample>
+  void ProcessSamples(Sample** inputs, Sample** outputs, int nFrames, bool accumulate);
+
+  InstanceInfo mInfo;
+  audioMasterCallback mHostCallback = nullptr;
+  AEffect mAEffect{};
+
+  // Set-up as the host gives it; applied when processing resumes.
+  double mHostSampleRate = 44100.;
+  int mHostBlockSize = 0;
+  bool mResumed = false;
+  std::atomic<int> mConnectedInputs{2};
+  std::atomic<bool> mCockosExtensions{false};
+  bool mHostLookedUp = false;
+
+  // Latency: the value the host was last told, and a notice the audio thread left for the next idle tick.
+  std::atomic<int> mLatencyTold{0};
+  std::atomic<bool> mLatencyNoticePending{false};
+  std::atomic<bool> mInProcess{false};
+
+  // Chunk buffers, one per kind, owned by the instance.
+  IByteChunk mProgramChunk;
+  IByteChunk mBankChunk;
+
+  // Work buffers of one piece for each channel, made when processing resumes, never on the audio thread.
+  int mScratchFrames = 0;
+  std::vector<std::vector<double>> mIn64, mOut64;
+};
+
+} // namespace iplug

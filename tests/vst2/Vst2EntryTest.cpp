@@ -1,0 +1,165 @@
+// What a host sees of the VST2 plug-in before it processes: the entry, the effect record, the identity
+// answers and the can-do table; instances made from many threads; unloading after the last close.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "tests/vst2/Vst2Fixture.h"
+
+using namespace varo::test;
+
+namespace
+{
+
+int ThreadsOfThisProcess()
+{
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/task"))
+  {
+    while (const dirent* e = readdir(d))
+      if (e->d_name[0] != '.') ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+} // namespace
+
+TEST(Vst2Entry, TheEffectRecordAsTheHostReadsIt)
+{
+  Vst2Plugin p(vst2Module());
+  const AEffect* e = p.effect();
+  EXPECT_EQ(e->magic, 0x56737450); // "VstP"
+  EXPECT_EQ(e->numPrograms, kVst2Programs);
+  EXPECT_EQ(e->numParams, kVst2Params);
+  EXPECT_EQ(e->numInputs, 2);
+  EXPECT_EQ(e->numOutputs, 2);
+  // Mono (8), replacing (16), program chunks (32) and double replacing (4096). The has-editor flag (1)
+  // comes with the editor window.
+  EXPECT_EQ(e->flags, 4152);
+  EXPECT_EQ(e->initialDelay, 0);
+  EXPECT_EQ(e->uniqueID, 0x39785367); // "9xSg"
+  EXPECT_EQ(e->version, 10102);
+  EXPECT_EQ(e->float1, 1.f); // input/output ratio
+  EXPECT_NE(e->object, nullptr);
+  for (const void* callback :
+       {reinterpret_cast<const void*>(e->dispatcher), reinterpret_cast<const void*>(e->process),
+        reinterpret_cast<const void*>(e->processReplacing),
+        reinterpret_cast<const void*>(e->processDoubleReplacing),
+        reinterpret_cast<const void*>(e->setParameter), reinterpret_cast<const void*>(e->getParameter)})
+    EXPECT_NE(callback, nullptr);
+}
+
+TEST(Vst2Entry, MainIsTheSameEntryForOlderHosts)
+{
+  Vst2Plugin a(vst2Module()), b(vst2Module(), true);
+  EXPECT_NE(a.effect(), b.effect());
+  EXPECT_EQ(b.effect()->magic, a.effect()->magic);
+  EXPECT_EQ(b.effect()->flags, a.effect()->flags);
+  EXPECT_EQ(b.effect()->uniqueID, a.effect()->uniqueID);
+  EXPECT_EQ(b.effect()->numParams, a.effect()->numParams);
+  EXPECT_EQ(b.effect()->numPrograms, a.effect()->numPrograms);
+  EXPECT_EQ(b.text(effGetEffectName, 0, 32), "Varo");
+}
+
+TEST(Vst2Entry, IdentityAnswersFitTheBuffersOfTheConvention)
+{
+  Vst2Plugin p(vst2Module());
+  p.open();
+  EXPECT_EQ(p.dispatch(effIdentify), 0x4E764566); // "NvEf"
+  EXPECT_EQ(p.dispatch(effGetPlugCategory), 1);
+  EXPECT_EQ(p.dispatch(effGetVstVersion), 2400);
+  EXPECT_EQ(p.dispatch(effGetVendorVersion), 10102);
+  EXPECT_EQ(p.text(effGetEffectName, 0, 32), "Varo");
+  EXPECT_EQ(p.text(effGetVendorString, 0, 64), "Brisel");
+  EXPECT_EQ(p.text(effGetProductString, 0, 64), "Varo");
+  EXPECT_EQ(p.dispatch(effGetEffectName, 0, 0, nullptr), 0);
+  // Without an editor window the editor requests answer as a plug-in without an editor does.
+  ERect* rect = reinterpret_cast<ERect*>(1);
+  EXPECT_EQ(p.dispatch(effEditGetRect, 0, 0, &rect), 0);
+  EXPECT_EQ(rect, nullptr);
+  EXPECT_EQ(p.dispatch(effEditOpen), 0);
+  EXPECT_EQ(p.dispatch(effEditIdle), 0);
+  EXPECT_EQ(p.dispatch(effEditClose), 0);
+  EXPECT_EQ(p.dispatch(iplug::vst2::kEffEditKeyDown, 'a'), 0);
+  // The host was asked who it is when the instance was opened.
+  EXPECT_EQ(p.calls(audioMasterGetProductString).size(), 1u);
+}
+
+TEST(Vst2Entry, TheCanDoTable)
+{
+  const std::pair<const char*, intptr_t> rows[] = {
+      {"receiveVstTimeInfo", 1},
+      {"receiveVstEvents", 0},
+      {"receiveVstMidiEvent", 0},
+      {"sendVstEvents", 0},
+      {"sendVstMidiEvent", 0},
+      {"hasCockosExtensions", 0xBEEF0000},
+      {"hasCockosViewAsConfig", 0xBEEF0000},
+      {"wantsChannelCountNotifications", 1},
+      {"MPE", 0},
+      {"bypass", 0},
+      {"", 0},
+      {"something else", 0},
+  };
+  Vst2Plugin p(vst2Module());
+  for (const auto& [text, answer] : rows) EXPECT_EQ(p.canDo(text), answer) << text;
+  EXPECT_EQ(p.dispatch(effCanDo, 0, 0, nullptr), 0);
+}
+
+TEST(Vst2Entry, InstancesMadeFromManyThreadsAtOnceAllWork)
+{
+  constexpr int kThreads = 8, kEach = 3;
+  std::atomic<int> working{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back(
+        [&]
+        {
+          std::vector<std::unique_ptr<Vst2Plugin>> mine;
+          for (int i = 0; i < kEach; ++i)
+          {
+            mine.push_back(std::make_unique<Vst2Plugin>(vst2Module()));
+            mine.back()->open();
+          }
+          for (auto& p : mine)
+            if (p->param(0) == 0.21f && p->dispatch(effGetProgram) == 0 && p->effect()->numPrograms == 11)
+              ++working;
+        });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(working.load(), kThreads * kEach);
+}
+
+TEST(Vst2Entry, TheLibraryUnloadsAfterTheLastCloseWithNoThreadLeft)
+{
+  // A copy of its own, so that no other test's instance of the library keeps it loaded.
+  const std::string copy = std::string(VARO_TEST_OUTPUT_DIR) + "/unload-test.so";
+  std::filesystem::copy_file(VARO_VST2_LIBRARY, copy, std::filesystem::copy_options::overwrite_existing);
+  const int threadsBefore = ThreadsOfThisProcess();
+  {
+    Vst2Module module(copy);
+    {
+      Vst2Plugin a(module), b(module);
+      a.open();
+      b.open();
+      a.start(48000, 256);
+      EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore + 1) << "one idle timer thread for the module";
+      a.close();
+      EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore + 1) << "the timer goes on for the other instance";
+    }
+    EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore) << "the last close ends the timer thread";
+    // A new instance after the last close gets a timer again.
+    {
+      Vst2Plugin c(module);
+      EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore + 1);
+    }
+    EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore);
+  }
+  EXPECT_EQ(dlopen(copy.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "the library stayed loaded";
+  EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore);
+}

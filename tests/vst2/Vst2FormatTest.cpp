@@ -1,0 +1,139 @@
+// The VST2 entry and format class over the stand-in plug-in, where the test can look inside: failed
+// constructions, the preset slots the entry fills, the host notices of a preset-file load and of a latency
+// change on the audio thread, and the idle timer's life with the instances.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "platform/core/Timer.h"
+#include "plugin/Varo.h"
+#include "tests/vst2/Vst2Host.h"
+
+using namespace varo::test;
+
+extern "C" AEffect* VSTPluginMain(audioMasterCallback host);
+
+TEST(Vst2Format, AFailedConstructionGivesTheHostNullAndReleasesTheLocks)
+{
+  standin::failConstruction = true;
+  EXPECT_EQ(VSTPluginMain(nullptr), nullptr);
+  EXPECT_THROW(Vst2Plugin{VSTPluginMain}, std::runtime_error);
+  standin::failConstruction = false;
+  EXPECT_EQ(standin::alive.load(), 0);
+  EXPECT_TRUE(iplug::CreationLock().try_lock());
+  iplug::CreationLock().unlock();
+  EXPECT_TRUE(iplug::UILock().try_lock());
+  iplug::UILock().unlock();
+  EXPECT_FALSE(iplug::Timer::ThreadRunning());
+
+  // The construction itself runs under the creation lock, so that two are never built at once.
+  standin::probeCreationLock = true;
+  Vst2Plugin p(VSTPluginMain);
+  EXPECT_FALSE(standin::creationLockWasFree.load());
+  EXPECT_EQ(standin::alive.load(), 1);
+  p.close();
+  EXPECT_EQ(standin::alive.load(), 0);
+}
+
+TEST(Vst2Format, TheEntryFillsUnmadeSlotsAndOffersAtLeastOneProgram)
+{
+  standin::presetSlots = 3;
+  standin::presetsMade = 1;
+  {
+    Vst2Plugin p(VSTPluginMain);
+    EXPECT_EQ(p.effect()->numPrograms, 3);
+    EXPECT_EQ(p.text(effGetProgramNameIndexed, 0, 25), "made here");
+    EXPECT_EQ(p.text(effGetProgramNameIndexed, 1, 25), "Empty");
+    EXPECT_EQ(p.text(effGetProgramNameIndexed, 2, 25), "Empty");
+  }
+  standin::presetSlots = 0;
+  {
+    Vst2Plugin p(VSTPluginMain);
+    EXPECT_EQ(p.effect()->numPrograms, 1);
+    EXPECT_EQ(p.dispatch(effGetProgramNameIndexed, 0, 0, nullptr), 0);
+    EXPECT_EQ(p.text(effGetProgramName, 0, 25), "");
+  }
+  standin::presetSlots = 3;
+}
+
+TEST(Vst2Format, AnInstanceWithoutHostCallbackStillWorks)
+{
+  AEffect* e = VSTPluginMain(nullptr);
+  ASSERT_NE(e, nullptr);
+  e->dispatcher(e, effOpen, 0, 0, nullptr, 0.f);
+  e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 48000.f);
+  e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.f);
+  std::vector<float> l(64, 0.5f), r(64, 0.5f);
+  float* channels[2] = {l.data(), r.data()};
+  e->processReplacing(e, channels, channels, 64);
+  EXPECT_EQ(l[10], 0.5f);
+  e->setParameter(e, 0, 0.25f);
+  e->dispatcher(e, effClose, 0, 0, nullptr, 0.f);
+  EXPECT_EQ(standin::alive.load(), 0);
+}
+
+TEST(Vst2Format, APresetFileLoadAsksTheHostToRefreshItsDisplay)
+{
+  Vst2Plugin p(VSTPluginMain);
+  auto& plug = *static_cast<Varo*>(p.effect()->object);
+  const std::string path = std::string(VARO_TEST_OUTPUT_DIR) + "/standin.fxp";
+  {
+    iplug::UILockGuard lock(iplug::UILock());
+    ASSERT_TRUE(plug.SavePresetFile(path.c_str()));
+    ASSERT_TRUE(plug.LoadPresetFile(path.c_str()));
+  }
+  EXPECT_EQ(p.calls(iplug::vst2::kHostUpdateDisplay).size(), 1u);
+  std::remove(path.c_str());
+}
+
+TEST(Vst2Format, ALatencyChangeOnTheAudioThreadIsToldOnTheNextIdleTick)
+{
+  Vst2Plugin p(VSTPluginMain);
+  p.open();
+  p.start(48000, 64);
+  p.clearCalls();
+  std::vector<float> l(64, 0.f), r(64, 0.f);
+  float* channels[2] = {l.data(), r.data()};
+  standin::latencyInNextBlock = 12;
+  {
+    // No idle tick can come in between while the user-interface side is busy.
+    iplug::UILockGuard busy(iplug::UILock());
+    p.effect()->processReplacing(p.effect(), channels, channels, 64);
+    EXPECT_EQ(p.effect()->initialDelay, 0) << "the record is not changed from the audio thread";
+    EXPECT_TRUE(p.calls(iplug::vst2::kHostIOChanged).empty());
+  }
+  iplug::Timer::TickAll();
+  EXPECT_EQ(p.effect()->initialDelay, 12);
+  EXPECT_EQ(p.calls(iplug::vst2::kHostIOChanged).size(), 1u);
+  // The same latency again is nothing new.
+  standin::latencyInNextBlock = 12;
+  p.effect()->processReplacing(p.effect(), channels, channels, 64);
+  iplug::Timer::TickAll();
+  EXPECT_EQ(p.calls(iplug::vst2::kHostIOChanged).size(), 1u);
+}
+
+TEST(Vst2Format, TheTimerThreadLivesExactlyAsLongAsSomeInstance)
+{
+  EXPECT_FALSE(iplug::Timer::ThreadRunning());
+  // Instances made and closed from several threads at once: whenever one is alive the timer runs.
+  std::vector<std::thread> threads;
+  std::atomic<int> timerMissing{0};
+  for (int t = 0; t < 6; ++t)
+    threads.emplace_back(
+        [&]
+        {
+          for (int i = 0; i < 10; ++i)
+          {
+            Vst2Plugin p(VSTPluginMain);
+            if (!iplug::Timer::ThreadRunning() ||
+                !iplug::Timer::IsJoined(static_cast<Varo*>(p.effect()->object)))
+              ++timerMissing;
+          }
+        });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(timerMissing.load(), 0);
+  EXPECT_FALSE(iplug::Timer::ThreadRunning());
+  EXPECT_EQ(iplug::Timer::NJoined(), 0);
+}

@@ -1,0 +1,266 @@
+#pragma once
+// A small VST2 host for the tests: it loads a plug-in library with dlopen, makes instances through its
+// entry and drives them through the effect record alone, as a host does. Its callback answers the time,
+// host names and version, and notes every call the plug-in makes (with the calling thread), so a test can
+// see, or wait for, what the plug-in told it.
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/vst2/Vst2Abi.h"
+
+namespace varo::test
+{
+
+using EntryFunction = AEffect* (*)(audioMasterCallback);
+
+class Vst2Module
+{
+public:
+  explicit Vst2Module(const std::string& path, int flags = RTLD_NOW | RTLD_LOCAL)
+  {
+    mHandle = dlopen(path.c_str(), flags);
+    if (!mHandle) throw std::runtime_error(std::string("dlopen: ") + dlerror());
+    mMain = reinterpret_cast<EntryFunction>(dlsym(mHandle, "VSTPluginMain"));
+    mOldMain = reinterpret_cast<EntryFunction>(dlsym(mHandle, "main"));
+  }
+  ~Vst2Module() { unload(); }
+  Vst2Module(const Vst2Module&) = delete;
+  Vst2Module& operator=(const Vst2Module&) = delete;
+
+  EntryFunction entry() const { return mMain; }
+  EntryFunction oldEntry() const { return mOldMain; }
+  void* handle() const { return mHandle; }
+  void unload()
+  {
+    if (mHandle) dlclose(mHandle);
+    mHandle = nullptr;
+  }
+
+private:
+  void* mHandle = nullptr;
+  EntryFunction mMain = nullptr;
+  EntryFunction mOldMain = nullptr;
+};
+
+struct HostCall
+{
+  int opcode = 0;
+  int index = 0;
+  intptr_t value = 0;
+  float opt = 0.f;
+  std::thread::id thread;
+};
+
+class Vst2Plugin
+{
+public:
+  // Makes an instance through VSTPluginMain (or "main"); throws when the entry gives none.
+  explicit Vst2Plugin(const Vst2Module& module, bool throughOldEntry = false)
+      : Vst2Plugin(throughOldEntry ? module.oldEntry() : module.entry())
+  {
+  }
+  explicit Vst2Plugin(EntryFunction entry)
+  {
+    if (!entry) throw std::runtime_error("no entry");
+    // Several threads may make instances at once, as hosts do: the entry runs without the host's lock.
+    mEffect = entry(&Vst2Plugin::Callback);
+    if (!mEffect) throw std::runtime_error("the entry made no instance");
+    std::lock_guard<std::mutex> guard(RegistryMutex());
+    Registry()[mEffect] = this;
+  }
+  ~Vst2Plugin() { close(); }
+  Vst2Plugin(const Vst2Plugin&) = delete;
+  Vst2Plugin& operator=(const Vst2Plugin&) = delete;
+
+  AEffect* effect() const { return mEffect; }
+
+  intptr_t dispatch(int opcode, int index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.f)
+  {
+    return mEffect->dispatcher(mEffect, opcode, index, value, ptr, opt);
+  }
+  void open() { dispatch(effOpen); }
+  void close()
+  {
+    if (!mEffect) return;
+    dispatch(effClose);
+    std::lock_guard<std::mutex> guard(RegistryMutex());
+    Registry().erase(mEffect);
+    mEffect = nullptr;
+  }
+  // Sample rate, block size, then resume, as hosts start processing.
+  void start(float rate, int block)
+  {
+    dispatch(effSetSampleRate, 0, 0, nullptr, rate);
+    dispatch(effSetBlockSize, 0, block);
+    dispatch(effMainsChanged, 0, 1);
+  }
+
+  // A text request into a buffer of size bytes; the buffer's bytes past what the plug-in may write are
+  // checked untouched.
+  std::string text(int opcode, int index = 0, int capacity = 256)
+  {
+    std::vector<char> buffer(static_cast<size_t>(capacity) + 16, '\x7f');
+    dispatch(opcode, index, 0, buffer.data());
+    for (size_t i = static_cast<size_t>(capacity); i < buffer.size(); ++i)
+      EXPECT_EQ(buffer[i], '\x7f') << "opcode " << opcode << " wrote past " << capacity << " bytes";
+    const auto end = std::find(buffer.begin(), buffer.begin() + capacity, '\0');
+    EXPECT_NE(end, buffer.begin() + capacity) << "opcode " << opcode << " left no terminator";
+    return std::string(buffer.begin(), end);
+  }
+  intptr_t canDo(const char* what) { return dispatch(effCanDo, 0, 0, const_cast<char*>(what)); }
+
+  float param(int index) const { return mEffect->getParameter(mEffect, index); }
+  void setParam(int index, float value) { mEffect->setParameter(mEffect, index, value); }
+
+  std::vector<uint8_t> chunk(int index)
+  {
+    void* data = nullptr;
+    const intptr_t size = dispatch(effGetChunk, index, 0, &data);
+    if (size <= 0 || !data) return {};
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    return {bytes, bytes + size};
+  }
+  intptr_t setChunk(int index, const std::vector<uint8_t>& bytes)
+  {
+    return dispatch(effSetChunk, index, static_cast<intptr_t>(bytes.size()),
+                    const_cast<uint8_t*>(bytes.data()));
+  }
+
+  // ---- The host's side ----
+  std::string hostProduct = "Varo tests";
+  // What the time request answers; with giveTime false the host has no time to give.
+  VstTimeInfo time{};
+  bool giveTime = true;
+
+  std::vector<HostCall> calls(int opcode) const
+  {
+    std::lock_guard<std::mutex> guard(mCallsMutex);
+    std::vector<HostCall> found;
+    for (const HostCall& c : mCalls)
+      if (c.opcode == opcode) found.push_back(c);
+    return found;
+  }
+  void clearCalls()
+  {
+    std::lock_guard<std::mutex> guard(mCallsMutex);
+    mCalls.clear();
+  }
+  // Waits until a call matching the test has come (from whatever thread), or the time is up.
+  bool waitForCall(const std::function<bool(const HostCall&)>& matches, std::chrono::seconds limit)
+  {
+    std::unique_lock<std::mutex> lock(mCallsMutex);
+    return mCallCame.wait_for(lock, limit,
+                              [&] { return std::any_of(mCalls.begin(), mCalls.end(), matches); });
+  }
+
+private:
+  static std::mutex& RegistryMutex()
+  {
+    static std::mutex m;
+    return m;
+  }
+  static std::map<AEffect*, Vst2Plugin*>& Registry()
+  {
+    static std::map<AEffect*, Vst2Plugin*> r;
+    return r;
+  }
+  // Calls for a record the host does not know yet (made before the entry returned) get the answers any
+  // host gives.
+  static intptr_t Callback(AEffect* effect, int opcode, int index, intptr_t value, void* ptr, float opt)
+  {
+    if (opcode == audioMasterVersion) return kVstVersion;
+    std::lock_guard<std::mutex> guard(RegistryMutex());
+    auto it = Registry().find(effect);
+    return it == Registry().end() ? 0 : it->second->answer(opcode, index, value, ptr, opt);
+  }
+
+  intptr_t answer(int opcode, int index, intptr_t value, void* ptr, float opt)
+  {
+    {
+      std::lock_guard<std::mutex> guard(mCallsMutex);
+      mCalls.push_back({opcode, index, value, opt, std::this_thread::get_id()});
+    }
+    mCallCame.notify_all();
+    switch (opcode)
+    {
+    case audioMasterGetTime:
+      return giveTime ? reinterpret_cast<intptr_t>(&time) : 0;
+    case audioMasterGetProductString:
+      std::strncpy(static_cast<char*>(ptr), hostProduct.c_str(), kVstMaxProductStrLen - 1);
+      return 1;
+    case audioMasterGetVendorString:
+      std::strncpy(static_cast<char*>(ptr), "Varo", kVstMaxVendorStrLen - 1);
+      return 1;
+    case audioMasterGetVendorVersion:
+      return 1;
+    case iplug::vst2::kHostIOChanged:
+      return 1;
+    default:
+      return 0;
+    }
+  }
+
+  AEffect* mEffect = nullptr;
+  mutable std::mutex mCallsMutex;
+  std::condition_variable mCallCame;
+  std::vector<HostCall> mCalls;
+};
+
+// Processes a whole signal (one vector per channel) in blocks, in single or double precision.
+using Channels = std::vector<std::vector<double>>;
+
+inline Channels renderVst2(Vst2Plugin& plug, const Channels& in, int block, bool use64)
+{
+  const size_t channels = in.size();
+  const int frames = static_cast<int>(in[0].size());
+  Channels out(channels, std::vector<double>(static_cast<size_t>(frames)));
+  std::vector<std::vector<float>> in32(channels, std::vector<float>(static_cast<size_t>(block)));
+  std::vector<std::vector<float>> out32 = in32;
+  std::vector<std::vector<double>> in64(channels, std::vector<double>(static_cast<size_t>(block)));
+  std::vector<std::vector<double>> out64 = in64;
+  for (int pos = 0; pos < frames; pos += block)
+  {
+    const int n = std::min(block, frames - pos);
+    std::vector<float*> i32, o32;
+    std::vector<double*> i64, o64;
+    for (size_t c = 0; c < channels; ++c)
+    {
+      for (int i = 0; i < n; ++i)
+      {
+        in64[c][static_cast<size_t>(i)] = in[c][static_cast<size_t>(pos + i)];
+        in32[c][static_cast<size_t>(i)] = static_cast<float>(in[c][static_cast<size_t>(pos + i)]);
+      }
+      i32.push_back(in32[c].data());
+      o32.push_back(out32[c].data());
+      i64.push_back(in64[c].data());
+      o64.push_back(out64[c].data());
+    }
+    AEffect* e = plug.effect();
+    if (use64)
+      e->processDoubleReplacing(e, i64.data(), o64.data(), n);
+    else
+      e->processReplacing(e, i32.data(), o32.data(), n);
+    for (size_t c = 0; c < channels; ++c)
+      for (int i = 0; i < n; ++i)
+        out[c][static_cast<size_t>(pos + i)] =
+            use64 ? out64[c][static_cast<size_t>(i)] : out32[c][static_cast<size_t>(i)];
+  }
+  return out;
+}
+
+} // namespace varo::test

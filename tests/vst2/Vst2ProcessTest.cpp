@@ -1,0 +1,265 @@
+// Processing as a VST2 host drives it: the same sound as the VST3 deliverable in both precisions, the
+// connected-input count, latency through the initial delay, the host's transport, and the idle handler's
+// reports from the timer thread.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+#include "host/Vst3Plugin.h"
+#include "tests/vst2/Vst2Fixture.h"
+
+using namespace varo::test;
+
+namespace
+{
+
+varo::host::Vst3Module& Vst3Bundle()
+{
+  static varo::host::Vst3Module module(VARO_VST3_LIBRARY);
+  return module;
+}
+
+Channels Sine(int channels, int frames, double rate, double freq, double amplitude)
+{
+  Channels c(static_cast<size_t>(channels), std::vector<double>(static_cast<size_t>(frames)));
+  for (int ch = 0; ch < channels; ++ch)
+    for (int i = 0; i < frames; ++i)
+      c[static_cast<size_t>(ch)][static_cast<size_t>(i)] =
+          amplitude * std::sin(2 * M_PI * freq * i / rate + ch * 0.5);
+  return c;
+}
+
+Channels RenderVst3(varo::host::Vst3Plugin& p, const Channels& in, int block, bool use64)
+{
+  const size_t channels = in.size();
+  const int frames = static_cast<int>(in[0].size());
+  Channels out(channels, std::vector<double>(static_cast<size_t>(frames)));
+  std::vector<std::vector<float>> i32(channels, std::vector<float>(static_cast<size_t>(block))), o32 = i32;
+  std::vector<std::vector<double>> i64(channels, std::vector<double>(static_cast<size_t>(block))), o64 = i64;
+  for (int pos = 0; pos < frames; pos += block)
+  {
+    const int n = std::min(block, frames - pos);
+    std::vector<float*> pi32, po32;
+    std::vector<double*> pi64, po64;
+    for (size_t c = 0; c < channels; ++c)
+    {
+      for (int i = 0; i < n; ++i)
+      {
+        i64[c][static_cast<size_t>(i)] = in[c][static_cast<size_t>(pos + i)];
+        i32[c][static_cast<size_t>(i)] = static_cast<float>(in[c][static_cast<size_t>(pos + i)]);
+      }
+      pi32.push_back(i32[c].data());
+      po32.push_back(o32[c].data());
+      pi64.push_back(i64[c].data());
+      po64.push_back(o64[c].data());
+    }
+    if (use64)
+      p.process(pi64.data(), po64.data(), n);
+    else
+      p.process(pi32.data(), po32.data(), n);
+    for (size_t c = 0; c < channels; ++c)
+      for (int i = 0; i < n; ++i)
+        out[c][static_cast<size_t>(pos + i)] =
+            use64 ? o64[c][static_cast<size_t>(i)] : o32[c][static_cast<size_t>(i)];
+  }
+  return out;
+}
+
+// One block of a steady signal through the replacing call, with whatever time the host gives.
+void Block(Vst2Plugin& p, int frames = 256)
+{
+  std::vector<float> l(static_cast<size_t>(frames), 0.1f), r = l;
+  float* channels[2] = {l.data(), r.data()};
+  p.effect()->processReplacing(p.effect(), channels, channels, frames);
+}
+
+VstSpeakerArrangement Arrangement(int channels)
+{
+  VstSpeakerArrangement a{};
+  a.type = channels == 1 ? kSpeakerArrMono : kSpeakerArrStereo;
+  a.numChannels = channels;
+  return a;
+}
+
+} // namespace
+
+TEST(Vst2Process, BothPrecisionsSoundExactlyAsTheVst3Deliverable)
+{
+  // Settings away from the defaults, so that compression, mode and mix all take part; each value is one
+  // that a single-precision parameter value holds exactly.
+  const std::pair<int, double> settings[] = {{3, 0.625}, {8, 1.0 / 3.0}, {15, 0.25}, {1, 0.0}, {11, 0.75}};
+  const double rate = 48000;
+  for (int channels : {2, 1})
+    for (bool use64 : {false, true})
+    {
+      SCOPED_TRACE(testing::Message() << channels << " in, " << (use64 ? 64 : 32) << " bit");
+      const Channels in = Sine(channels, 24000, rate, 220, 0.4);
+
+      // The analog stage draws its component tolerance from the C library's rand() when it is made: both
+      // instances draw the same one.
+      std::srand(1234);
+      varo::host::Vst3Plugin vst3(Vst3Bundle());
+      vst3.prepare(rate, channels, 512, use64);
+      for (const auto& [id, value] : settings)
+        vst3.setParameter(static_cast<Steinberg::Vst::ParamID>(id), value);
+      const Channels expected = RenderVst3(vst3, in, 512, use64);
+
+      std::srand(1234);
+      Vst2Plugin vst2(vst2Module());
+      vst2.open();
+      VstSpeakerArrangement inArr = Arrangement(channels), outArr = Arrangement(channels);
+      ASSERT_EQ(vst2.dispatch(effSetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(&inArr), &outArr), 1);
+      vst2.dispatch(effSetProcessPrecision, 0, use64 ? kVstProcessPrecision64 : kVstProcessPrecision32);
+      for (const auto& [id, value] : settings) vst2.setParam(id, static_cast<float>(value));
+      vst2.start(static_cast<float>(rate), 512);
+      // The host always hands over two channels; a mono input's second one holds nothing useful.
+      Channels in2 = in;
+      if (channels == 1) in2.push_back(std::vector<double>(in[0].size(), 0.9));
+      const Channels got = renderVst2(vst2, in2, 512, use64);
+
+      for (int c = 0; c < channels; ++c)
+      {
+        double worst = 0;
+        for (size_t i = 0; i < got[c].size(); ++i)
+          worst = std::max(worst, std::fabs(got[c][i] - expected[static_cast<size_t>(c)][i]));
+        EXPECT_EQ(worst, 0.0) << "channel " << c;
+      }
+      if (channels == 1)
+      {
+        // A mono input reaches both outputs (the second input's content is not heard); the chain treats
+        // its two channels a little apart, so they agree closely but not to the bit.
+        double apart = 0;
+        for (size_t i = 0; i < got[0].size(); ++i) apart = std::max(apart, std::fabs(got[1][i] - got[0][i]));
+        EXPECT_LT(apart, 1e-3);
+      }
+    }
+}
+
+TEST(Vst2Process, TheOldAccumulatingCallAddsToTheOutput)
+{
+  Vst2Plugin a(vst2Module()), b(vst2Module());
+  for (Vst2Plugin* p : {&a, &b}) p->start(48000, 256);
+  const Channels in = Sine(2, 256, 48000, 440, 0.3);
+  std::vector<float> l(in[0].begin(), in[0].end()), r(in[1].begin(), in[1].end());
+  std::vector<float> ol(256, 0.f), orr(256, 0.f), al(256, 1.f), ar(256, 1.f);
+  float* inputs[2] = {l.data(), r.data()};
+  float* replaced[2] = {ol.data(), orr.data()};
+  float* added[2] = {al.data(), ar.data()};
+  a.effect()->processReplacing(a.effect(), inputs, replaced, 256);
+  b.effect()->process(b.effect(), inputs, added, 256);
+  for (size_t i = 0; i < 256; ++i)
+  {
+    ASSERT_FLOAT_EQ(al[i], 1.f + ol[i]) << i;
+    ASSERT_FLOAT_EQ(ar[i], 1.f + orr[i]) << i;
+  }
+}
+
+TEST(Vst2Process, BeforeResumeTheHostHearsSilence)
+{
+  Vst2Plugin p(vst2Module());
+  std::vector<float> l(64, 0.5f), r(64, 0.5f);
+  float* channels[2] = {l.data(), r.data()};
+  p.effect()->processReplacing(p.effect(), channels, channels, 64);
+  EXPECT_EQ(*std::max_element(l.begin(), l.end()), 0.f);
+  EXPECT_EQ(*std::max_element(r.begin(), r.end()), 0.f);
+}
+
+TEST(Vst2Process, SpeakerArrangementsFollowTheChannelLayouts)
+{
+  struct Case
+  {
+    int in, out;
+    intptr_t answer;
+  };
+  const Case cases[] = {{1, 1, 1}, {2, 2, 1}, {1, 2, 1}, {2, 1, 1}, {0, 2, 0}, {6, 6, 0}, {2, 6, 0}};
+  Vst2Plugin p(vst2Module());
+  for (const Case& c : cases)
+  {
+    VstSpeakerArrangement in = Arrangement(c.in), out = Arrangement(c.out);
+    EXPECT_EQ(p.dispatch(effSetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(&in), &out), c.answer)
+        << c.in << " in, " << c.out << " out";
+  }
+  EXPECT_EQ(p.dispatch(effSetSpeakerArrangement, 0, 0, nullptr), 0);
+
+  VstPinProperties pin{};
+  ASSERT_EQ(p.dispatch(effGetInputProperties, 0, 0, &pin), 1);
+  EXPECT_STREQ(pin.label, "Input 1");
+  EXPECT_EQ(pin.flags, iplug::vst2::kPinIsActive | iplug::vst2::kPinIsStereo);
+  ASSERT_EQ(p.dispatch(effGetOutputProperties, 1, 0, &pin), 1);
+  EXPECT_STREQ(pin.label, "Output 2");
+  EXPECT_EQ(pin.flags, iplug::vst2::kPinIsActive);
+  EXPECT_EQ(p.dispatch(effGetOutputProperties, 2, 0, &pin), 0);
+  EXPECT_EQ(p.dispatch(effGetInputProperties, 0, 0, nullptr), 0);
+}
+
+TEST(Vst2Process, LatencyReachesTheHostThroughTheInitialDelayAndIOChanged)
+{
+  struct Step
+  {
+    float rate;
+    int latency;
+    bool told;
+  };
+  // 44.1 kHz runs 4x (5 samples), 96 kHz 2x (4), 32 kHz not at all (0).
+  const Step steps[] = {
+      {44100, 5, true}, {48000, 5, false}, {96000, 4, true}, {32000, 0, true}, {32000, 0, false}};
+  Vst2Plugin p(vst2Module());
+  p.open();
+  EXPECT_EQ(p.effect()->initialDelay, 0);
+  for (const Step& s : steps)
+  {
+    SCOPED_TRACE(s.rate);
+    p.clearCalls();
+    p.dispatch(effMainsChanged, 0, 0);
+    p.start(s.rate, 512);
+    EXPECT_EQ(p.effect()->initialDelay, s.latency);
+    EXPECT_EQ(p.calls(iplug::vst2::kHostIOChanged).size(), s.told ? 1u : 0u);
+  }
+  EXPECT_EQ(p.dispatch(iplug::vst2::kEffGetTailSize), 0);
+}
+
+TEST(Vst2Process, TheHostsTransportDrivesTheStopRule)
+{
+  Vst2Plugin p(vst2Module());
+  p.open();
+  p.start(48000, 256);
+  p.setParam(5, 1.f);  // "Auto Peak Reduction"
+  p.setParam(17, 1.f); // "Auto gain enable"
+  p.time.flags = kVstTransportPlaying;
+  Block(p);
+  EXPECT_EQ(p.param(5), 1.f);
+  p.clearCalls();
+  p.time.flags = 0;
+  Block(p);
+  EXPECT_EQ(p.param(5), 0.f);
+  EXPECT_EQ(p.param(17), 0.f);
+  // The host is not told of the switch.
+  for (const HostCall& c : p.calls(audioMasterAutomate))
+    EXPECT_TRUE(c.index != 5 && c.index != 17) << c.index;
+
+  // A host that never plays, or gives no time at all, never sets the rule off.
+  Vst2Plugin q(vst2Module());
+  q.start(48000, 256);
+  q.setParam(5, 1.f);
+  q.time.flags = 0;
+  Block(q);
+  q.giveTime = false;
+  Block(q);
+  EXPECT_EQ(q.param(5), 1.f);
+}
+
+TEST(Vst2Process, TheIdleHandlersEditsReachTheHostFromTheTimerThread)
+{
+  Vst2Plugin p(vst2Module());
+  p.open();
+  p.start(48000, 256);
+  p.setParam(5, 1.f); // "Auto Peak Reduction": every idle tick sets "Peak Reduction" through the host
+  const auto test = std::this_thread::get_id();
+  EXPECT_TRUE(p.waitForCall([test](const HostCall& c)
+                            { return c.opcode == audioMasterAutomate && c.index == 3 && c.thread != test; },
+                            std::chrono::seconds(20)))
+      << "no automation of \"Peak Reduction\" from the idle timer";
+}
