@@ -1,5 +1,6 @@
 #include "platform/vst2/IPlugVST2.h"
 
+#include "platform/core/DenormalGuard.h"
 #include "platform/core/Locks.h"
 #include "platform/core/Timer.h"
 
@@ -425,6 +426,7 @@ template <class Sample>
 void IPlugVST2::ProcessSamples(Sample** inputs, Sample** outputs, int nFrames, bool accumulate)
 {
   if (nFrames <= 0 || !outputs) return;
+  const ScopedDenormalFlush flushDenormals;
   if (mScratchFrames <= 0)
   {
     // Not resumed: the host hears silence rather than whatever its buffers held.

@@ -1,17 +1,17 @@
 #pragma once
 // Helpers for the tests that run a real host no one here wrote: Ardour's plug-in scanners and a headless
-// Ardour session (session.lua beside this file) that puts Varo on a track and exports what it makes.
+// Ardour session (session.lua beside this file) that puts Varo on a track and reads the track's meter.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
-#include <vector>
 
-#include "host/AudioFiles.h"
 #include "tests/host/RunProgram.h"
 
 namespace varo::test::ardour
@@ -42,38 +42,31 @@ inline void BackdateTree(const fs::path& path)
   fs::last_write_time(path, past);
 }
 
-// RMS in dBFS of the second half of a file (the first half holds the start-up of backend and plug-in).
-inline double LaterRmsDb(const std::string& path)
-{
-  auto src = varo::host::openWav(path);
-  std::vector<double> all(static_cast<std::size_t>(src->frames() * src->channels()));
-  src->read(all.data(), src->frames());
-  double sum = 0;
-  for (std::size_t i = all.size() / 2; i < all.size(); ++i) sum += all[i] * all[i];
-  return 10 * std::log10(sum / static_cast<double>(all.size() - all.size() / 2) + 1e-300);
-}
-
 // Runs the session script with "Peak Reduction" at the given value (in the range Ardour shows for the
-// plug-in type) and returns the exported file's later RMS; the log must show the insert and the export.
-inline double SessionRmsDb(const fs::path& work, const std::string& pluginType, const std::string& name,
-                           const std::string& peakReduction, const std::string& insertedLine)
+// plug-in type) and returns the louder channel of the track's peak meter after a second of the sine, in
+// dBFS; the log must show the insert and both meter readings.
+inline double SessionPeakDb(const fs::path& work, const std::string& pluginType, const std::string& name,
+                            const std::string& peakReduction, const std::string& insertedLine)
 {
   setenv("SESSION_DIR", (work / ("session-" + name)).c_str(), 1);
-  setenv("EXPORT_DIR", (work / "export").c_str(), 1);
-  setenv("EXPORT_NAME", name.c_str(), 1);
   setenv("PLUGIN_TYPE", pluginType.c_str(), 1);
   setenv("PEAK_REDUCTION", peakReduction.c_str(), 1);
   auto run = varo::test::runProgram(kLua, {VARO_ARDOUR_SESSION_SCRIPT}, work.string(), 60);
   const std::string log = run.out + run.err;
   EXPECT_NE(log.find(insertedLine), std::string::npos) << log;
-  EXPECT_NE(log.find("export ok: true"), std::string::npos) << log;
-  const fs::path exported = work / "export" / (name + ".wav");
-  if (!fs::exists(exported))
+  EXPECT_NE(log.find("rolling: true"), std::string::npos) << log;
+  double loudest = -HUGE_VAL;
+  for (const char* channel : {"track peak 0: ", "track peak 1: "})
   {
-    ADD_FAILURE() << "nothing exported\n" << log;
-    return 0;
+    const size_t at = log.find(channel);
+    if (at == std::string::npos)
+    {
+      ADD_FAILURE() << "no meter reading\n" << log;
+      return 0;
+    }
+    loudest = std::max(loudest, std::strtod(log.c_str() + at + std::strlen(channel), nullptr));
   }
-  return LaterRmsDb(exported.string());
+  return loudest;
 }
 
 } // namespace varo::test::ardour

@@ -1,10 +1,11 @@
 -- A headless Ardour session: Varo on a track fed by the dummy backend's sine, "Peak Reduction" set,
--- transport rolled, one second exported. Settings from the environment:
---   SESSION_DIR, EXPORT_DIR (absolute, the session folder must not exist), EXPORT_NAME,
+-- transport rolled for a second, then the track's peak meter (after the plug-in) printed. Nothing is
+-- exported: Ardour 7's export, run this way, now and then corrupts its own heap, with or without a
+-- plug-in on the track. Settings from the environment:
+--   SESSION_DIR (absolute; the session folder must not exist),
 --   PLUGIN_TYPE (VST3, the default, or LXVST for the VST2 plug-in),
 --   PEAK_REDUCTION (in the range Ardour shows: percent for VST3, 0 to 1 for VST2)
 local sdir = assert(os.getenv("SESSION_DIR"), "SESSION_DIR")
-local edir = assert(os.getenv("EXPORT_DIR"), "EXPORT_DIR")
 local peak_reduction = tonumber(os.getenv("PEAK_REDUCTION") or "0")
 local plugin_type = ARDOUR.PluginType[os.getenv("PLUGIN_TYPE") or "VST3"]
 assert(plugin_type, "unknown PLUGIN_TYPE")
@@ -50,14 +51,9 @@ track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput, PBD.Grou
 Session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
 sleep(seconds)
 print(string.format("rolling: %s", tostring(Session:transport_rolling())))
+for c = 0, 1 do
+  print(string.format("track peak %d: %.2f dBFS", c, track:peak_meter():meter_level(c, ARDOUR.MeterType.MeterPeak)))
+end
 Session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
-sleep(0.2)
-
-local e = Session:simple_export()
-e:set_folder(edir)
-e:set_name(os.getenv("EXPORT_NAME") or "varo")
-assert(e:set_preset("75969a1c-3133-4694-864b-a1fa50e43348"), "no export preset")
-e:set_range(0, seconds * rate)
-print(string.format("export ok: %s", tostring(e:run_export())))
 close_session()
 quit()

@@ -39,10 +39,12 @@ TEST(Vst2Ardour, ScansOneEffectAndCompressesInAHeadlessSession)
   EXPECT_NE(said.find("n_inputs=\"2\" n_outputs=\"2\""), std::string::npos) << said;
   EXPECT_EQ(said.find("[ERROR]"), std::string::npos) << said;
 
-  // The same sine through Varo with "Peak Reduction" at 0 and at 100 % (Ardour shows VST2 values as 0..1).
+  // The track's meter after a second of the same sine through Varo with "Peak Reduction" at 0 and at 100 %
+  // (Ardour shows VST2 values as 0..1).
   const char* inserted = "inserted: Varo by Brisel, 18 parameters";
-  const double open = SessionRmsDb(work, "LXVST", "pr0", "0", inserted);
-  const double compressed = SessionRmsDb(work, "LXVST", "pr100", "1", inserted);
+  const double open = SessionPeakDb(work, "LXVST", "pr0", "0", inserted);
+  const double compressed = SessionPeakDb(work, "LXVST", "pr100", "1", inserted);
   EXPECT_GT(open, -40.0) << "the plug-in passes the sine at 0 %";
-  EXPECT_LT(compressed, open - 3.0) << "compression at 100 %: " << compressed << " dBFS against " << open;
+  EXPECT_LT(compressed, open - 6.0) << "compression at 100 %: " << compressed << " dBFS peak against "
+                                    << open;
 }

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/DenormalGuard.h"
 #include "platform/vst2/Vst2Abi.h"
 
 namespace varo::test
@@ -64,6 +65,7 @@ struct HostCall
   intptr_t value = 0;
   float opt = 0.f;
   std::thread::id thread;
+  bool denormalsFlushed = false; // the calling thread's floating-point mode during the call
 };
 
 class Vst2Plugin
@@ -193,7 +195,7 @@ private:
   {
     {
       std::lock_guard<std::mutex> guard(mCallsMutex);
-      mCalls.push_back({opcode, index, value, opt, std::this_thread::get_id()});
+      mCalls.push_back({opcode, index, value, opt, std::this_thread::get_id(), iplug::DenormalsAreFlushed()});
     }
     mCallCame.notify_all();
     switch (opcode)

@@ -221,6 +221,25 @@ TEST(Vst2Process, LatencyReachesTheHostThroughTheInitialDelayAndIOChanged)
   EXPECT_EQ(p.dispatch(iplug::vst2::kEffGetTailSize), 0);
 }
 
+TEST(Vst2Process, BlocksRunWithDenormalsFlushedAndTheHostsModeComesBack)
+{
+  if (iplug::denormal::kFlushBits == 0) GTEST_SKIP() << "no flush mode on this processor";
+  Vst2Plugin p(vst2Module());
+  p.start(48000, 256);
+  const auto hostMode = iplug::denormal::ReadMode();
+  ASSERT_FALSE(iplug::DenormalsAreFlushed());
+  for (bool use64 : {false, true})
+  {
+    p.clearCalls();
+    renderVst2(p, Sine(2, 256, 48000, 440, 0.3), 256, use64);
+    // The plug-in asks the host for its time from inside the block.
+    const auto asked = p.calls(audioMasterGetTime);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].denormalsFlushed) << (use64 ? 64 : 32) << " bit";
+    EXPECT_EQ(iplug::denormal::ReadMode(), hostMode);
+  }
+}
+
 TEST(Vst2Process, TheHostsTransportDrivesTheStopRule)
 {
   Vst2Plugin p(vst2Module());

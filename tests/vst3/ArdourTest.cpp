@@ -31,10 +31,11 @@ TEST(Ardour, ScansOneEffectAndCompressesInAHeadlessSession)
   EXPECT_NE(said.find("Found Plugin: Varo"), std::string::npos) << said;
   EXPECT_EQ(said.find("[ERROR]"), std::string::npos) << said;
 
-  // The same sine through Varo with "Peak Reduction" at 0 and at 100 %.
+  // The track's meter after a second of the same sine through Varo with "Peak Reduction" at 0 and at 100 %.
   const char* inserted = "inserted: Varo by Brisel, 19 parameters";
-  const double open = SessionRmsDb(work, "VST3", "pr0", "0", inserted);
-  const double compressed = SessionRmsDb(work, "VST3", "pr100", "100", inserted);
+  const double open = SessionPeakDb(work, "VST3", "pr0", "0", inserted);
+  const double compressed = SessionPeakDb(work, "VST3", "pr100", "100", inserted);
   EXPECT_GT(open, -40.0) << "the plug-in passes the sine at 0 %";
-  EXPECT_LT(compressed, open - 3.0) << "compression at 100 %: " << compressed << " dBFS against " << open;
+  EXPECT_LT(compressed, open - 6.0) << "compression at 100 %: " << compressed << " dBFS peak against "
+                                    << open;
 }
