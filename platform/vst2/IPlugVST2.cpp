@@ -3,6 +3,8 @@
 #include "platform/core/DenormalGuard.h"
 #include "platform/core/Locks.h"
 #include "platform/core/Timer.h"
+#include "platform/graphics/IGraphics.h"
+#include "platform/graphics/IGraphicsX11.h"
 
 #include <algorithm>
 #include <climits>
@@ -91,8 +93,9 @@ IPlugVST2::IPlugVST2(const InstanceInfo& info, const Config& config)
   mAEffect.numInputs = NInChannels();
   mAEffect.numOutputs = NOutChannels();
   // Replacing in both precisions always; chunks because the plug-in keeps its state as chunks; mono because
-  // a single input is taken with any output count. No editor flag while there is no editor window.
+  // a single input is taken with any output count.
   int flags = effFlagsCanReplacing | effFlagsCanDoubleReplacing | vst2::kFlagCanMono;
+  if (config.HasEditor) flags |= effFlagsHasEditor;
   if (config.StateChunks) flags |= effFlagsProgramChunks;
   if (config.Type == PluginType::Instrument) flags |= effFlagsIsSynth;
   mAEffect.flags = flags;
@@ -131,6 +134,8 @@ VstIntPtr IPlugVST2::VSTDispatcher(AEffect* effect, int opCode, int index, VstIn
       // module's last instance, as nothing else would end it before the host unloads the library.
       Timer::Detach(plug);
       UILockGuard lock(UILock());
+      // An editor still open goes first, while the plug-in it shows is whole.
+      plug->EditorClose();
       delete plug;
       return 0;
     }
@@ -590,24 +595,93 @@ int IPlugVST2::SetChunk(int index, const void* data, VstIntPtr byteCount)
 
 VstIntPtr IPlugVST2::EditorGetRect(void* rectOut)
 {
-  if (rectOut) *static_cast<ERect**>(rectOut) = nullptr;
-  return 0;
+  if (!rectOut) return 0;
+  auto** rect = static_cast<ERect**>(rectOut);
+  *rect = nullptr;
+  if (!GetConfig().HasEditor) return 0;
+  int width = 0, height = 0;
+  if (const igraphics::IGraphics* g = GetUI())
+  {
+    width = g->WindowWidth();
+    height = g->WindowHeight();
+  }
+  else if (GetEditorWidth() > 0 && GetEditorHeight() > 0 && GetEditorScale() > 0.f)
+  {
+    // As the editor will open: at the size and scale it had when it last closed, or that a state set.
+    width = static_cast<int>(std::lround(GetEditorWidth() * GetEditorScale()));
+    height = static_cast<int>(std::lround(GetEditorHeight() * GetEditorScale()));
+  }
+  else
+  {
+    width = GetConfig().EditorWidth;
+    height = GetConfig().EditorHeight;
+  }
+  mEditRect.top = 0;
+  mEditRect.left = 0;
+  mEditRect.bottom = static_cast<short>(std::clamp(height, 0, SHRT_MAX));
+  mEditRect.right = static_cast<short>(std::clamp(width, 0, SHRT_MAX));
+  *rect = &mEditRect;
+  return 1;
 }
 
 VstIntPtr IPlugVST2::EditorOpen(void* parentWindow)
 {
-  (void)parentWindow;
-  return 0;
+  if (!GetConfig().HasEditor || !parentWindow || mX11) return 0;
+  igraphics::IGraphics* g = OpenEditor();
+  if (!g) return 0;
+  mX11 = igraphics::IGraphicsX11::OpenWindow(
+      *g, static_cast<unsigned long>(reinterpret_cast<uintptr_t>(parentWindow)));
+  if (!mX11)
+  {
+    CloseEditor();
+    return 0;
+  }
+  mX11->SetResizeRequestHandler([this](int width, int height) { RequestEditorResize(width, height); });
+  // From now on the host's edit-idle requests run the idle ticks, so the host hears of edits on its own
+  // thread; the first request runs one at once.
+  SetIdleOnHostLoop(true);
+  mLastEditorTick = std::chrono::steady_clock::now() - std::chrono::milliseconds(Timer::kIntervalMs);
+  return 1;
 }
 
 VstIntPtr IPlugVST2::EditorClose()
 {
-  return 0;
+  if (!mX11) return 0;
+  // Asked from inside an edit-idle request (by a host answering something the editor told it): the window
+  // goes once the request has left it.
+  if (mInEditIdle)
+  {
+    mEditorClosePending = true;
+    return 1;
+  }
+  mX11 = nullptr;
+  SetIdleOnHostLoop(false);
+  CloseEditor(); // the context takes its window and connection along
+  return 1;
 }
 
 VstIntPtr IPlugVST2::EditorIdle()
 {
-  return 0;
+  // A host that runs its loop from inside a request of the editor's (its window being sized) may ask again.
+  if (!mX11 || mInEditIdle) return 0;
+  mInEditIdle = true;
+  mX11->ProcessEvents();
+  const auto now = std::chrono::steady_clock::now();
+  if (!mEditorClosePending && now - mLastEditorTick >= std::chrono::milliseconds(Timer::kIntervalMs))
+  {
+    mLastEditorTick = now;
+    OnFormatIdle();
+    OnIdle();
+  }
+  // What the events and the tick changed is drawn now.
+  if (!mEditorClosePending) mX11->DrawFrame();
+  mInEditIdle = false;
+  if (mEditorClosePending)
+  {
+    mEditorClosePending = false;
+    EditorClose();
+  }
+  return 1;
 }
 
 VstIntPtr IPlugVST2::EditorKey(bool down, int character, VstIntPtr virtualKey, float modifiers)
@@ -617,6 +691,30 @@ VstIntPtr IPlugVST2::EditorKey(bool down, int character, VstIntPtr virtualKey, f
   (void)virtualKey;
   (void)modifiers;
   return 0;
+}
+
+void IPlugVST2::RequestEditorResize(int width, int height)
+{
+  if (!mX11) return;
+  // Nothing for the host to do, or the editor following a refusal: the window follows at once.
+  if (mFittingRefusedSize || (width == mX11->GetWindowWidth() && height == mX11->GetWindowHeight()))
+  {
+    mX11->SetWindowSize(width, height);
+    return;
+  }
+  if (HostCall(audioMasterSizeWindow, width, height) == 1)
+  {
+    if (mX11) mX11->SetWindowSize(width, height);
+    return;
+  }
+  // Refused: the editor goes back to the scale that fits the window it has, its aspect kept.
+  igraphics::IGraphics* g = GetUI();
+  if (!mX11 || !g || g->Width() <= 0 || g->Height() <= 0) return;
+  const float fit = std::min(static_cast<float>(mX11->GetWindowWidth()) / static_cast<float>(g->Width()),
+                             static_cast<float>(mX11->GetWindowHeight()) / static_cast<float>(g->Height()));
+  mFittingRefusedSize = true;
+  g->Resize(g->Width(), g->Height(), fit);
+  mFittingRefusedSize = false;
 }
 
 } // namespace iplug

@@ -6,10 +6,16 @@
 #include "platform/vst2/Vst2Abi.h"
 
 #include <atomic>
+#include <chrono>
 #include <vector>
 
 namespace iplug
 {
+
+namespace igraphics
+{
+class IGraphicsX11;
+}
 
 // The VST2 format class. The host sees the effect record (GetAEffect) and reaches the plug-in through its
 // dispatcher, parameter and process callbacks; the plug-in reaches the host through the callback it was
@@ -65,13 +71,23 @@ protected:
   void OnPresetsModified() override;
 
 private:
-  // The editor requests. Until the plug-in has an editor window on this system they are answered as by a
-  // plug-in without an editor (its record does not carry the has-editor flag either).
+  // ---- The editor: an X11 child of the host's window. Its events and frames and, while it is open, the
+  // instance's idle ticks run from the host's edit-idle requests, on the host's user-interface thread. ----
+
+  // The window's size in pixels (the editor's size times its scale); before the editor is open, the size it
+  // will open at. The rectangle stays valid until the next request.
   VstIntPtr EditorGetRect(void* rectOut);
+  // Opens the editor in a child of parentWindow (an X11 window id); 0, with nothing open, when the parent
+  // is missing or the display cannot be reached.
   VstIntPtr EditorOpen(void* parentWindow);
   VstIntPtr EditorClose();
   VstIntPtr EditorIdle();
+  // The host's keys are not taken: X brings them to the window while a text field or menu of the editor is
+  // open, so the host keeps its shortcuts otherwise.
   VstIntPtr EditorKey(bool down, int character, VstIntPtr virtualKey, float modifiers);
+  // The editor's corner asks for a new window size: the host is asked to size its window, and a host that
+  // refuses keeps the editor at the scale that fits the window it has.
+  void RequestEditorResize(int width, int height);
 
   VstIntPtr Dispatch(int opCode, int index, VstIntPtr value, void* ptr, float opt);
   VstIntPtr HostCall(int opCode, int index = 0, VstIntPtr value = 0, void* ptr = nullptr,
@@ -109,6 +125,15 @@ private:
   // Chunk buffers, one per kind, owned by the instance.
   IByteChunk mProgramChunk;
   IByteChunk mBankChunk;
+
+  // The open editor's window (owned by its graphics context), the rectangle handed to the host, and when
+  // the last idle tick ran from the host's edit-idle requests.
+  igraphics::IGraphicsX11* mX11 = nullptr;
+  ERect mEditRect{};
+  bool mInEditIdle = false;
+  bool mEditorClosePending = false;
+  bool mFittingRefusedSize = false;
+  std::chrono::steady_clock::time_point mLastEditorTick;
 
   // Work buffers of one piece for each channel, made when processing resumes, never on the audio thread.
   int mScratchFrames = 0;

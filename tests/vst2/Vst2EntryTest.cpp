@@ -39,9 +39,8 @@ TEST(Vst2Entry, TheEffectRecordAsTheHostReadsIt)
   EXPECT_EQ(e->numParams, kVst2Params);
   EXPECT_EQ(e->numInputs, 2);
   EXPECT_EQ(e->numOutputs, 2);
-  // Mono (8), replacing (16), program chunks (32) and double replacing (4096). The has-editor flag (1)
-  // comes with the editor window.
-  EXPECT_EQ(e->flags, 4152);
+  // Editor (1), mono (8), replacing (16), program chunks (32) and double replacing (4096).
+  EXPECT_EQ(e->flags, 4153);
   EXPECT_EQ(e->initialDelay, 0);
   EXPECT_EQ(e->uniqueID, 0x39785367); // "9xSg"
   EXPECT_EQ(e->version, 10102);
@@ -79,14 +78,19 @@ TEST(Vst2Entry, IdentityAnswersFitTheBuffersOfTheConvention)
   EXPECT_EQ(p.text(effGetVendorString, 0, 64), "Brisel");
   EXPECT_EQ(p.text(effGetProductString, 0, 64), "Varo");
   EXPECT_EQ(p.dispatch(effGetEffectName, 0, 0, nullptr), 0);
-  // Without an editor window the editor requests answer as a plug-in without an editor does.
-  ERect* rect = reinterpret_cast<ERect*>(1);
-  EXPECT_EQ(p.dispatch(effEditGetRect, 0, 0, &rect), 0);
-  EXPECT_EQ(rect, nullptr);
+  // The editor's rectangle before it opens is its design size; without a parent window nothing opens, and
+  // requests for an editor that is not open do nothing. The host's keys stay the host's.
+  ERect* rect = nullptr;
+  EXPECT_EQ(p.dispatch(effEditGetRect, 0, 0, &rect), 1);
+  ASSERT_NE(rect, nullptr);
+  EXPECT_EQ(rect->right - rect->left, 800);
+  EXPECT_EQ(rect->bottom - rect->top, 300);
+  EXPECT_EQ(p.dispatch(effEditGetRect, 0, 0, nullptr), 0);
   EXPECT_EQ(p.dispatch(effEditOpen), 0);
   EXPECT_EQ(p.dispatch(effEditIdle), 0);
   EXPECT_EQ(p.dispatch(effEditClose), 0);
   EXPECT_EQ(p.dispatch(iplug::vst2::kEffEditKeyDown, 'a'), 0);
+  EXPECT_EQ(p.dispatch(iplug::vst2::kEffEditKeyUp, 'a'), 0);
   // The host was asked who it is when the instance was opened.
   EXPECT_EQ(p.calls(audioMasterGetProductString).size(), 1u);
 }

@@ -148,6 +148,8 @@ public:
   // What the time request answers; with giveTime false the host has no time to give.
   VstTimeInfo time{};
   bool giveTime = true;
+  // Whether the host sizes its window when the plug-in asks.
+  bool acceptSizeWindow = true;
 
   std::vector<HostCall> calls(int opcode) const
   {
@@ -212,6 +214,8 @@ private:
       return 1;
     case iplug::vst2::kHostIOChanged:
       return 1;
+    case audioMasterSizeWindow:
+      return acceptSizeWindow ? 1 : 0;
     default:
       return 0;
     }

@@ -1,0 +1,276 @@
+// The VST2 plug-in's editor in a real window: a host of our own, under an Xvfb server of the test's own,
+// opens it in its top-level window through the edit-open request, drives it with edit-idle requests from
+// its poll loop, and plays the user with XTest.
+#include "plugin/Varo.h"
+#include "tests/harness/PollLoop.h"
+#include "tests/harness/X11Host.h"
+#include "tests/harness/XvfbServer.h"
+#include "tests/vst2/Vst2Fixture.h"
+
+#include "platform/graphics/IGraphics.h"
+#include "platform/testformat/TestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace varo::test;
+
+namespace
+{
+
+constexpr int kDesignW = 800, kDesignH = 300;
+// The host asks for edit idle at its own pace; this one, about 60 times a second.
+constexpr int kEditIdleMs = 16;
+
+struct Vst2WindowTest : ::testing::Test
+{
+  std::unique_ptr<X11Host> window;
+  PollLoop loop;
+  std::unique_ptr<Vst2Plugin> plugin;
+  int editIdles = 0;
+  int idleTimer = 0;
+
+  void SetUp() override
+  {
+    if (XvfbServer::FindBinary().empty()) GTEST_SKIP() << "Xvfb is not installed: the window tests need it";
+    XvfbServer::Shared();
+    // Room for the largest editor.
+    window = std::make_unique<X11Host>(1700, 700);
+    loop.AddFd(window->FD(), [this] { window->ProcessEvents(); });
+    plugin = std::make_unique<Vst2Plugin>(vst2Module());
+    plugin->open();
+  }
+
+  void TearDown() override
+  {
+    if (idleTimer) Close();
+    plugin.reset();
+  }
+
+  intptr_t Open()
+  {
+    const intptr_t opened = plugin->dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(window->Window()));
+    if (opened)
+      idleTimer = loop.AddTimer(kEditIdleMs,
+                                [this]
+                                {
+                                  plugin->dispatch(effEditIdle);
+                                  ++editIdles;
+                                });
+    return opened;
+  }
+  void Close()
+  {
+    loop.RemoveTimer(idleTimer);
+    idleTimer = 0;
+    EXPECT_EQ(plugin->dispatch(effEditClose), 1);
+  }
+
+  ERect Rect()
+  {
+    ERect* rect = nullptr;
+    EXPECT_EQ(plugin->dispatch(effEditGetRect, 0, 0, &rect), 1);
+    return rect ? *rect : ERect{};
+  }
+  void EditorSize(int& w, int& h) { window->WindowSize(window->FirstChild(), w, h); }
+  // The editor's own connection is not the host's: what it asked of the server shows a moment later.
+  bool EditorShownAt(int w, int h)
+  {
+    return loop.RunUntil(
+        [&]
+        {
+          int ew = 0, eh = 0;
+          if (window->NumChildren() == 1) EditorSize(ew, eh);
+          return ew == w && eh == h;
+        });
+  }
+  bool WindowEmpty()
+  {
+    return loop.RunUntil([&] { return window->NumChildren() == 0; });
+  }
+  void RunEditIdles(int count)
+  {
+    const int until = editIdles + count;
+    loop.RunUntil([&] { return editIdles >= until; });
+  }
+  bool HostHeard(int opcode, int index)
+  {
+    return loop.RunUntil(
+        [&]
+        {
+          for (const HostCall& c : plugin->calls(opcode))
+            if (c.index == index) return true;
+          return false;
+        });
+  }
+};
+
+// The same editor drawn without a window: an instance of the plug-in class on the suites' test format,
+// ticked as often as the window's, with the same state.
+Image HeadlessEditor(int ticks)
+{
+  auto host = iplug::TestHost::Create<Varo>();
+  host->OpenEditor();
+  iplug::igraphics::IGraphics* g = host->As<Varo>().GetUI();
+  if (!g) return {};
+  for (int i = 0; i < ticks; ++i)
+  {
+    iplug::TestHost::TickIdle();
+    g->DrawAll();
+  }
+  Image image = FromSurface(g->GetSurface());
+  host->CloseEditor();
+  return image;
+}
+
+} // namespace
+
+TEST_F(Vst2WindowTest, OpensAtItsSizeAndShowsWhatTheHeadlessEditorDraws)
+{
+  const ERect before = Rect();
+  EXPECT_EQ(before.right - before.left, kDesignW);
+  EXPECT_EQ(before.bottom - before.top, kDesignH);
+  ASSERT_EQ(Open(), 1);
+  ASSERT_TRUE(EditorShownAt(kDesignW, kDesignH));
+  // Nothing opens twice.
+  EXPECT_EQ(plugin->dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(window->Window())), 0);
+  EXPECT_EQ(window->NumChildren(), 1);
+
+  // A few idle ticks settle the instance list and the meters, in the window as in the headless editor.
+  RunEditIdles(10);
+  Sync(window->GetDisplay());
+  const Image shown = window->Screenshot(0, 0, kDesignW, kDesignH);
+  const Image headless = HeadlessEditor(10);
+  const ImageDiff diff = Compare(shown, headless, 2);
+  EXPECT_TRUE(diff.sameSize);
+  EXPECT_EQ(diff.pixelsOver, 0) << "largest difference " << diff.maxDelta;
+  // Kept for a look: what the window showed, and the reference when they differ.
+  shown.WritePNG(std::string(VARO_TEST_OUTPUT_DIR) + "/vst2_window.png");
+  if (diff.pixelsOver) headless.WritePNG(std::string(VARO_TEST_OUTPUT_DIR) + "/vst2_headless.png");
+}
+
+TEST_F(Vst2WindowTest, DraggingACaptionEditsThroughTheHostFromItsOwnThread)
+{
+  ASSERT_EQ(Open(), 1);
+  ASSERT_TRUE(EditorShownAt(kDesignW, kDesignH));
+  constexpr int kInput = 11;
+  const float before = plugin->param(kInput);
+  // The "Input" value caption, dragged upwards.
+  window->MoveTo(388, 280);
+  window->Press(1);
+  window->MoveTo(388, 278);
+  window->MoveTo(388, 276);
+  window->Release(1);
+  ASSERT_TRUE(HostHeard(audioMasterEndEdit, kInput));
+  ASSERT_FALSE(plugin->calls(audioMasterBeginEdit).empty());
+  EXPECT_EQ(plugin->calls(audioMasterBeginEdit).front().index, kInput);
+  // "Input" went up (and, through Link IO, "Output" down), each edit told from the host's own thread.
+  int inputEdits = 0;
+  for (const HostCall& c : plugin->calls(audioMasterAutomate))
+  {
+    EXPECT_EQ(c.thread, loop.Thread());
+    if (c.index != kInput) continue;
+    ++inputEdits;
+    EXPECT_GT(c.opt, before);
+  }
+  EXPECT_GT(inputEdits, 0);
+  EXPECT_GT(plugin->param(kInput), before);
+  EXPECT_LT(plugin->param(kInput + 1), before);
+}
+
+TEST_F(Vst2WindowTest, IdleEditsComeFromEditIdleWhileTheEditorIsOpenAndFromTheTimerOtherwise)
+{
+  // Automatic peak reduction sets "Peak Reduction" at every idle tick, and tells the host each time.
+  constexpr int kPeakReduction = 3;
+  plugin->start(48000, 256);
+  plugin->setParam(5, 1.f);
+  ASSERT_EQ(Open(), 1);
+  plugin->clearCalls();
+  ASSERT_TRUE(loop.RunUntil([&] { return plugin->calls(audioMasterAutomate).size() >= 5; }));
+  for (const HostCall& c : plugin->calls(audioMasterAutomate))
+  {
+    EXPECT_EQ(c.index, kPeakReduction);
+    EXPECT_EQ(c.thread, loop.Thread());
+  }
+
+  Close();
+  plugin->clearCalls();
+  ASSERT_TRUE(plugin->waitForCall([&](const HostCall& c) { return c.opcode == audioMasterAutomate; },
+                                  std::chrono::seconds(20)));
+  for (const HostCall& c : plugin->calls(audioMasterAutomate)) EXPECT_NE(c.thread, loop.Thread());
+}
+
+TEST_F(Vst2WindowTest, TheCornerAsksTheHostToSizeItsWindowWithinTheLimits)
+{
+  ASSERT_EQ(Open(), 1);
+  ASSERT_TRUE(EditorShownAt(kDesignW, kDesignH));
+  window->MoveTo(790, 290);
+  window->Press(1);
+  window->MoveTo(1910, 1190); // far beyond the corner: the scale stops at 2
+  window->MoveTo(790 * 3 / 2, 290 * 3 / 2);
+  window->Release(1);
+  ASSERT_TRUE(EditorShownAt(1200, 450));
+  const auto asked = plugin->calls(audioMasterSizeWindow);
+  ASSERT_FALSE(asked.empty());
+  for (const HostCall& c : asked)
+  {
+    EXPECT_GE(c.index, 400);
+    EXPECT_LE(c.index, 1600);
+    EXPECT_GE(c.value, 150);
+    EXPECT_LE(c.value, 600);
+    EXPECT_NEAR(c.index * 3.0 / 8.0, static_cast<double>(c.value), 1.0);
+  }
+  const ERect rect = Rect();
+  EXPECT_EQ(rect.right, 1200);
+  EXPECT_EQ(rect.bottom, 450);
+
+  // The next opening comes back at this size.
+  Close();
+  EXPECT_EQ(Rect().right, 1200);
+  ASSERT_EQ(Open(), 1);
+  EXPECT_TRUE(EditorShownAt(1200, 450));
+}
+
+TEST_F(Vst2WindowTest, AHostThatDoesNotSizeItsWindowKeepsTheEditorAtItsSize)
+{
+  plugin->acceptSizeWindow = false;
+  ASSERT_EQ(Open(), 1);
+  ASSERT_TRUE(EditorShownAt(kDesignW, kDesignH));
+  window->MoveTo(790, 290);
+  window->Press(1);
+  window->MoveTo(990, 365);
+  window->Release(1);
+  ASSERT_TRUE(loop.RunUntil([&] { return !plugin->calls(audioMasterSizeWindow).empty(); }));
+  RunEditIdles(3);
+  EXPECT_EQ(Rect().right, kDesignW);
+  EXPECT_TRUE(EditorShownAt(kDesignW, kDesignH));
+}
+
+TEST_F(Vst2WindowTest, OpeningAndClosingManyTimesOrClosingTheInstanceLeavesNothingBehind)
+{
+  // The first opening loads what stays loaded (fonts, libraries); it is not counted.
+  ASSERT_EQ(Open(), 1);
+  Close();
+  const int fds = CountOpenFds();
+  const int errors = X11Host::NumXErrors();
+  for (int i = 0; i < 50; ++i)
+  {
+    ASSERT_EQ(Open(), 1);
+    if (i % 10 == 0) RunEditIdles(2);
+    Close();
+  }
+  EXPECT_TRUE(WindowEmpty());
+  EXPECT_EQ(CountOpenFds(), fds);
+  EXPECT_EQ(X11Host::NumXErrors(), errors);
+
+  // The host closes the instance with its editor open: the window and its connection go along.
+  ASSERT_EQ(Open(), 1);
+  ASSERT_TRUE(EditorShownAt(kDesignW, kDesignH));
+  loop.RemoveTimer(idleTimer);
+  idleTimer = 0;
+  plugin->close();
+  EXPECT_TRUE(WindowEmpty());
+  EXPECT_EQ(CountOpenFds(), fds);
+  EXPECT_EQ(X11Host::NumXErrors(), errors);
+}
