@@ -145,7 +145,8 @@ tresult PLUGIN_API IPlugVST3View::isPlatformTypeSupported(FIDString type)
 tresult PLUGIN_API IPlugVST3View::attached(void* parent, FIDString type)
 {
   UILockGuard lock(UILock());
-  if (!mPlug || mX11) return kResultFalse;
+  // One editor per instance: a second view finds it open and shows nothing.
+  if (!mPlug || mX11 || mPlug->IsEditorOpen()) return kResultFalse;
   if (isPlatformTypeSupported(type) != kResultTrue) return kResultFalse;
   if (!parent) return kInvalidArgument;
 

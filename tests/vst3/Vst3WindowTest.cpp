@@ -127,6 +127,7 @@ TEST_F(EditorWindowTest, OpensAtItsSizeAsAChildOfTheHostWindow)
   other->setFrame(&frame);
   EXPECT_NE(other->attached(reinterpret_cast<void*>(window->Window()), kPlatformTypeHWND), kResultOk);
   EXPECT_NE(other->attached(nullptr, kPlatformTypeX11EmbedWindowID), kResultOk);
+  EXPECT_EQ(other->attached(reinterpret_cast<void*>(window->Window()), kPlatformTypeX11EmbedWindowID), kResultFalse);
   other->release();
   EXPECT_EQ(plugin->controller()->createView("no such view"), nullptr);
   EXPECT_EQ(window->NumChildren(), 1);
