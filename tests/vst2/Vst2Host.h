@@ -23,6 +23,7 @@
 
 #include "platform/core/DenormalGuard.h"
 #include "platform/vst2/Vst2Abi.h"
+#include "tests/harness/BlockRender.h"
 
 namespace varo::test
 {
@@ -227,46 +228,13 @@ private:
   std::vector<HostCall> mCalls;
 };
 
-// Processes a whole signal (one vector per channel) in blocks, in single or double precision.
-using Channels = std::vector<std::vector<double>>;
-
+// Processes a whole signal in blocks, in single or double precision.
 inline Channels renderVst2(Vst2Plugin& plug, const Channels& in, int block, bool use64)
 {
-  const size_t channels = in.size();
-  const int frames = static_cast<int>(in[0].size());
-  Channels out(channels, std::vector<double>(static_cast<size_t>(frames)));
-  std::vector<std::vector<float>> in32(channels, std::vector<float>(static_cast<size_t>(block)));
-  std::vector<std::vector<float>> out32 = in32;
-  std::vector<std::vector<double>> in64(channels, std::vector<double>(static_cast<size_t>(block)));
-  std::vector<std::vector<double>> out64 = in64;
-  for (int pos = 0; pos < frames; pos += block)
-  {
-    const int n = std::min(block, frames - pos);
-    std::vector<float*> i32, o32;
-    std::vector<double*> i64, o64;
-    for (size_t c = 0; c < channels; ++c)
-    {
-      for (int i = 0; i < n; ++i)
-      {
-        in64[c][static_cast<size_t>(i)] = in[c][static_cast<size_t>(pos + i)];
-        in32[c][static_cast<size_t>(i)] = static_cast<float>(in[c][static_cast<size_t>(pos + i)]);
-      }
-      i32.push_back(in32[c].data());
-      o32.push_back(out32[c].data());
-      i64.push_back(in64[c].data());
-      o64.push_back(out64[c].data());
-    }
-    AEffect* e = plug.effect();
-    if (use64)
-      e->processDoubleReplacing(e, i64.data(), o64.data(), n);
-    else
-      e->processReplacing(e, i32.data(), o32.data(), n);
-    for (size_t c = 0; c < channels; ++c)
-      for (int i = 0; i < n; ++i)
-        out[c][static_cast<size_t>(pos + i)] =
-            use64 ? out64[c][static_cast<size_t>(i)] : out32[c][static_cast<size_t>(i)];
-  }
-  return out;
+  AEffect* e = plug.effect();
+  return RenderInBlocks(
+      in, block, use64, [e](float** i, float** o, int n) { e->processReplacing(e, i, o, n); },
+      [e](double** i, double** o, int n) { e->processDoubleReplacing(e, i, o, n); });
 }
 
 } // namespace varo::test

@@ -8,65 +8,13 @@
 #include <cstdlib>
 #include <thread>
 
-#include "host/Vst3Plugin.h"
 #include "tests/vst2/Vst2Fixture.h"
+#include "tests/vst3/BundleFixture.h"
 
 using namespace varo::test;
 
 namespace
 {
-
-varo::host::Vst3Module& Vst3Bundle()
-{
-  static varo::host::Vst3Module module(VARO_VST3_LIBRARY);
-  return module;
-}
-
-Channels Sine(int channels, int frames, double rate, double freq, double amplitude)
-{
-  Channels c(static_cast<size_t>(channels), std::vector<double>(static_cast<size_t>(frames)));
-  for (int ch = 0; ch < channels; ++ch)
-    for (int i = 0; i < frames; ++i)
-      c[static_cast<size_t>(ch)][static_cast<size_t>(i)] =
-          amplitude * std::sin(2 * M_PI * freq * i / rate + ch * 0.5);
-  return c;
-}
-
-Channels RenderVst3(varo::host::Vst3Plugin& p, const Channels& in, int block, bool use64)
-{
-  const size_t channels = in.size();
-  const int frames = static_cast<int>(in[0].size());
-  Channels out(channels, std::vector<double>(static_cast<size_t>(frames)));
-  std::vector<std::vector<float>> i32(channels, std::vector<float>(static_cast<size_t>(block))), o32 = i32;
-  std::vector<std::vector<double>> i64(channels, std::vector<double>(static_cast<size_t>(block))), o64 = i64;
-  for (int pos = 0; pos < frames; pos += block)
-  {
-    const int n = std::min(block, frames - pos);
-    std::vector<float*> pi32, po32;
-    std::vector<double*> pi64, po64;
-    for (size_t c = 0; c < channels; ++c)
-    {
-      for (int i = 0; i < n; ++i)
-      {
-        i64[c][static_cast<size_t>(i)] = in[c][static_cast<size_t>(pos + i)];
-        i32[c][static_cast<size_t>(i)] = static_cast<float>(in[c][static_cast<size_t>(pos + i)]);
-      }
-      pi32.push_back(i32[c].data());
-      po32.push_back(o32[c].data());
-      pi64.push_back(i64[c].data());
-      po64.push_back(o64[c].data());
-    }
-    if (use64)
-      p.process(pi64.data(), po64.data(), n);
-    else
-      p.process(pi32.data(), po32.data(), n);
-    for (size_t c = 0; c < channels; ++c)
-      for (int i = 0; i < n; ++i)
-        out[c][static_cast<size_t>(pos + i)] =
-            use64 ? o64[c][static_cast<size_t>(i)] : o32[c][static_cast<size_t>(i)];
-  }
-  return out;
-}
 
 // One block of a steady signal through the replacing call, with whatever time the host gives.
 void Block(Vst2Plugin& p, int frames = 256)
@@ -96,16 +44,16 @@ TEST(Vst2Process, BothPrecisionsSoundExactlyAsTheVst3Deliverable)
     for (bool use64 : {false, true})
     {
       SCOPED_TRACE(testing::Message() << channels << " in, " << (use64 ? 64 : 32) << " bit");
-      const Channels in = Sine(channels, 24000, rate, 220, 0.4);
+      const Channels in = sine(channels, 24000, rate, 220, 0.4);
 
       // The analog stage draws its component tolerance from the C library's rand() when it is made: both
       // instances draw the same one.
       std::srand(1234);
-      varo::host::Vst3Plugin vst3(Vst3Bundle());
+      varo::host::Vst3Plugin vst3(bundle());
       vst3.prepare(rate, channels, 512, use64);
       for (const auto& [id, value] : settings)
         vst3.setParameter(static_cast<Steinberg::Vst::ParamID>(id), value);
-      const Channels expected = RenderVst3(vst3, in, 512, use64);
+      const Channels expected = render(vst3, in, 512, use64);
 
       std::srand(1234);
       Vst2Plugin vst2(vst2Module());
@@ -142,7 +90,7 @@ TEST(Vst2Process, TheOldAccumulatingCallAddsToTheOutput)
 {
   Vst2Plugin a(vst2Module()), b(vst2Module());
   for (Vst2Plugin* p : {&a, &b}) p->start(48000, 256);
-  const Channels in = Sine(2, 256, 48000, 440, 0.3);
+  const Channels in = sine(2, 256, 48000, 440, 0.3);
   std::vector<float> l(in[0].begin(), in[0].end()), r(in[1].begin(), in[1].end());
   std::vector<float> ol(256, 0.f), orr(256, 0.f), al(256, 1.f), ar(256, 1.f);
   float* inputs[2] = {l.data(), r.data()};
@@ -231,7 +179,7 @@ TEST(Vst2Process, BlocksRunWithDenormalsFlushedAndTheHostsModeComesBack)
   for (bool use64 : {false, true})
   {
     p.clearCalls();
-    renderVst2(p, Sine(2, 256, 48000, 440, 0.3), 256, use64);
+    renderVst2(p, sine(2, 256, 48000, 440, 0.3), 256, use64);
     // The plug-in asks the host for its time from inside the block.
     const auto asked = p.calls(audioMasterGetTime);
     ASSERT_EQ(asked.size(), 1u);

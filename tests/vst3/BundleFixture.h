@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/Vst3Plugin.h"
+#include "tests/harness/BlockRender.h"
 
 namespace varo::test
 {
@@ -22,9 +23,7 @@ inline host::Vst3Module& bundle()
 constexpr Steinberg::Vst::ParamID kHostBypassId = 0x10000;
 constexpr int kParamCount = 19;
 
-// Stereo (or mono) signal, one vector per channel.
-using Channels = std::vector<std::vector<double>>;
-
+// A sine on every channel, each half a radian later than the one before.
 inline Channels sine(int channels, int frames, double rate, double freq, double amplitude)
 {
   Channels c(channels, std::vector<double>(frames));
@@ -36,36 +35,9 @@ inline Channels sine(int channels, int frames, double rate, double freq, double 
 // Processes the whole signal in blocks; queued parameter changes go with the first block.
 inline Channels render(host::Vst3Plugin& plugin, const Channels& in, int block, bool use64)
 {
-  const int ch = static_cast<int>(in.size());
-  const int frames = static_cast<int>(in[0].size());
-  Channels out(ch, std::vector<double>(frames));
-  std::vector<std::vector<float>> in32(ch, std::vector<float>(block)), out32 = in32;
-  std::vector<std::vector<double>> in64(ch, std::vector<double>(block)), out64 = in64;
-  for (int pos = 0; pos < frames; pos += block)
-  {
-    const int n = std::min(block, frames - pos);
-    std::vector<float*> i32, o32;
-    std::vector<double*> i64, o64;
-    for (int c = 0; c < ch; ++c)
-    {
-      for (int i = 0; i < n; ++i)
-      {
-        in64[c][i] = in[c][pos + i];
-        in32[c][i] = static_cast<float>(in[c][pos + i]);
-      }
-      i32.push_back(in32[c].data());
-      o32.push_back(out32[c].data());
-      i64.push_back(in64[c].data());
-      o64.push_back(out64[c].data());
-    }
-    if (use64)
-      plugin.process(i64.data(), o64.data(), n);
-    else
-      plugin.process(i32.data(), o32.data(), n);
-    for (int c = 0; c < ch; ++c)
-      for (int i = 0; i < n; ++i) out[c][pos + i] = use64 ? out64[c][i] : out32[c][i];
-  }
-  return out;
+  return RenderInBlocks(
+      in, block, use64, [&](float** i, float** o, int n) { plugin.process(i, o, n); },
+      [&](double** i, double** o, int n) { plugin.process(i, o, n); });
 }
 
 inline double rmsDb(const std::vector<double>& x, std::size_t from = 0)

@@ -5,11 +5,11 @@
 
 #include "platform/core/Locks.h"
 #include "platform/vst2/IPlugVST2.h"
+#include "tests/harness/CreationLockProbe.h"
 
 #include <atomic>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 namespace standin
 {
@@ -45,16 +45,7 @@ public:
   explicit Varo(const iplug::InstanceInfo& info) : iplug::IPlugVST2(info, StandInIdentity())
   {
     if (standin::probeCreationLock.exchange(false))
-    {
-      std::thread probe(
-          []
-          {
-            const bool free = iplug::CreationLock().try_lock();
-            if (free) iplug::CreationLock().unlock();
-            standin::creationLockWasFree = free;
-          });
-      probe.join();
-    }
+      standin::creationLockWasFree = varo::test::CreationLockFreeFromAnotherThread();
     if (standin::failConstruction) throw std::runtime_error("construction failed");
     GetParam(0)->InitPercentage("Mix", 50.);
     for (int i = 0; i < standin::presetsMade && i < NPresets(); ++i) MakeDefaultPreset("made here");

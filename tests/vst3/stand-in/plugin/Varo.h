@@ -4,10 +4,10 @@
 
 #include "platform/core/Locks.h"
 #include "platform/vst3/IPlugVST3.h"
+#include "tests/harness/CreationLockProbe.h"
 
 #include <atomic>
 #include <stdexcept>
-#include <thread>
 
 namespace standin
 {
@@ -42,16 +42,7 @@ public:
   explicit Varo(const iplug::InstanceInfo& info) : iplug::IPlugVST3(info, PluginIdentity())
   {
     if (standin::probeCreationLock.exchange(false))
-    {
-      std::thread probe(
-          []
-          {
-            const bool free = iplug::CreationLock().try_lock();
-            if (free) iplug::CreationLock().unlock();
-            standin::creationLockWasFree = free;
-          });
-      probe.join();
-    }
+      standin::creationLockWasFree = varo::test::CreationLockFreeFromAnotherThread();
     if (standin::failConstruction) throw std::runtime_error("construction failed");
     GetParam(0)->InitBool("Switch", false);
     ++standin::alive;
