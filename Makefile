@@ -4,7 +4,7 @@ TSAN_BUILD ?= build-tsan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build test bench tsan clean demo install
+.PHONY: all deps configure build test bench tsan clean demo install artwork
 
 all: build
 
@@ -49,3 +49,8 @@ install: build
 	@echo "installed $(HOME)/.vst3/BriselVaro.vst3"
 	cp $(BUILD)/BriselVaro-vst2_x64.so $(HOME)/.vst/
 	@echo "installed $(HOME)/.vst/BriselVaro-vst2_x64.so"
+
+# Writes the panel artwork (resources/svg/background.svg) from its generator; look at the editor's
+# golden images afterwards and regenerate them when the change is intended.
+artwork: build
+	$(BUILD)/resources/varo-panel-artwork resources/fonts resources/svg/background.svg
