@@ -110,7 +110,7 @@ struct Renderer
 {
   Vst3Plugin& plugin;
   AudioSource& source;
-  WavWriter& writer;
+  WavWriter* writer; // null: played through the plug-in, not written
   int block;
   bool use64;
   bool progress;
@@ -190,7 +190,7 @@ struct Renderer
         }
         ++kept;
       }
-      writer.write(outInter.data(), kept);
+      if (writer) writer->write(outInter.data(), kept);
       written += kept;
       fed += n;
       if (progress && expected > 0)
@@ -289,15 +289,21 @@ int render(const RenderOptions& o, const std::string& defaultBundle, std::ostrea
   plugin.prepare(source->sampleRate(), source->channels(), o.block, o.use64);
   for (auto& [id, v] : values) plugin.setParameter(id, v);
 
-  WavWriter writer(o.output, source->channels(), source->sampleRate());
-  outputMade = true;
+  std::unique_ptr<WavWriter> writer;
+  if (!o.output.empty())
+  {
+    writer = std::make_unique<WavWriter>(o.output, source->channels(), source->sampleRate());
+    outputMade = true;
+  }
   bool progress = !o.quiet && isatty(STDERR_FILENO) &&
                   static_cast<double>(source->frames()) > kProgressMinSeconds * source->sampleRate();
-  Renderer r{plugin, *source, writer, o.block, o.use64, progress, {}, {}, {}, {}, 1, 0};
+  Renderer r{plugin, *source, writer.get(), o.block, o.use64, progress, {}, {}, {}, {}, 1, 0};
   r.run();
-  writer.close();
+  if (writer) writer->close();
   plugin.stop();
   if (!o.stateOut.empty()) writeFile(o.stateOut, plugin.getState());
+  // The editor as a host shows it after the render: its meters hold the last levels.
+  if (!o.editorPng.empty()) plugin.writeEditorPng(o.editorPng, o.editorScale);
 
   if (!o.quiet)
   {
@@ -306,7 +312,12 @@ int render(const RenderOptions& o, const std::string& defaultBundle, std::ostrea
     out << "input:     " << source->describe() << " (" << std::fixed << std::setprecision(2) << seconds
         << " s, " << source->channels() << (source->channels() == 1 ? " channel, " : " channels, ")
         << std::setprecision(0) << source->sampleRate() << " Hz)\n";
-    out << "output:    " << o.output << " (32-bit float, aligned with the input)\n";
+    if (writer)
+      out << "output:    " << o.output << " (32-bit float, aligned with the input)\n";
+    else
+      out << "output:    none (played through the plug-in for the editor picture)\n";
+    if (!o.editorPng.empty())
+      out << "editor:    " << o.editorPng << " (scale " << std::setprecision(2) << o.editorScale << ")\n";
     out << "processing: blocks of " << o.block << ", " << (o.use64 ? 64 : 32) << "-bit samples\n";
     out << "latency:   " << plugin.latency() << " samples\n";
     out << "input  level: peak " << dbText(r.in.peakDb()) << " dBFS, RMS " << dbText(r.in.rmsDb())

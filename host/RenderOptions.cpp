@@ -9,6 +9,7 @@ namespace varo::host
 const char* usageText()
 {
   return "usage: varo-render [options] [IN.wav] OUT.wav\n"
+         "       varo-render [options] --editor-png FILE [[IN.wav] OUT.wav]\n"
          "Renders IN.wav (or, without it, a built-in demo program) through the VST3 plug-in.\n"
          "  --set NAME=VALUE   set a parameter as the host shows it, e.g. \"Peak Reduction=60\", "
          "\"Mode=Mid\"\n"
@@ -18,6 +19,9 @@ const char* usageText()
          "  --state-in FILE    restore the plug-in's component state from FILE first\n"
          "  --state-out FILE   store the component state after rendering\n"
          "  --plugin PATH      the VST3 bundle (default: the one built with varo-render)\n"
+         "  --editor-png FILE  draw the plug-in's editor into a PNG file, as it shows after the render;\n"
+         "                     OUT.wav may then be left out (the audio still plays through, unwritten)\n"
+         "  --scale S          the editor picture's scale, 0.5 to 2 (default 1: 800 x 300 pixels)\n"
          "  --list             list the parameters with ranges, defaults and units, then stop\n"
          "  --quiet            print no report and no progress\n"
          "  --help             show this text\n"
@@ -38,6 +42,16 @@ int parseBlock(const std::string& text)
   return static_cast<int>(v);
 }
 
+float parseScale(const std::string& text)
+{
+  errno = 0;
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || errno != 0 || !(v >= kMinEditorScale && v <= kMaxEditorScale))
+    throw UsageError("--scale needs a number from 0.5 to 2, not \"" + text + "\"");
+  return static_cast<float>(v);
+}
+
 } // namespace
 
 RenderOptions parseOptions(const std::vector<std::string>& args)
@@ -45,6 +59,7 @@ RenderOptions parseOptions(const std::vector<std::string>& args)
   RenderOptions o;
   std::vector<std::string> files;
   bool onlyFiles = false;
+  bool scaleGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i)
   {
     std::string a = args[i];
@@ -110,6 +125,15 @@ RenderOptions parseOptions(const std::vector<std::string>& args)
     {
       o.plugin = needValue();
     }
+    else if (a == "--editor-png")
+    {
+      o.editorPng = needValue();
+    }
+    else if (a == "--scale")
+    {
+      o.editorScale = parseScale(needValue());
+      scaleGiven = true;
+    }
     else if (a == "--list")
     {
       noValue();
@@ -141,7 +165,9 @@ RenderOptions parseOptions(const std::vector<std::string>& args)
   {
     o.output = files[0];
   }
-  if (o.output.empty() && !o.list) throw UsageError("no output file given");
+  if (scaleGiven && o.editorPng.empty())
+    throw UsageError("--scale is the scale of --editor-png, which is missing");
+  if (o.output.empty() && !o.list && o.editorPng.empty()) throw UsageError("no output file given");
   return o;
 }
 

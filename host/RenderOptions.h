@@ -24,12 +24,17 @@ struct RenderOptions
   bool use64 = true;
   std::string stateIn, stateOut;
   std::string plugin; // empty: the bundle built beside varo-render
+  std::string editorPng;    // empty: no picture of the editor
+  float editorScale = 1.f;  // its scale, kMinEditorScale .. kMaxEditorScale
   bool list = false;
   bool quiet = false;
   bool help = false;
 };
 
 constexpr int kMaxBlock = 65536;
+// The editor's sizes run from half to twice its design size.
+constexpr float kMinEditorScale = 0.5f;
+constexpr float kMaxEditorScale = 2.f;
 
 // args excludes the program name. Throws UsageError with a message for the user.
 RenderOptions parseOptions(const std::vector<std::string>& args);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/vst3/IEditorSnapshot.h"
 #include "platform/vst3/Vst3Strings.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 #include "pluginterfaces/vst/vstspeaker.h"
@@ -386,6 +387,17 @@ void Vst3Plugin::setState(const std::vector<std::uint8_t>& bytes)
   if (mComponent->setState(&stream) != kResultOk) throw HostError("the plug-in refused the state");
   stream.rewind();
   mController->setComponentState(&stream);
+}
+
+void Vst3Plugin::writeEditorPng(const std::string& path, float scale)
+{
+  void* obj = nullptr;
+  if (mController->queryInterface(iplug::kEditorSnapshotIID, &obj) != kResultOk || !obj)
+    throw HostError("this plug-in cannot draw its editor without a window");
+  auto* snapshot = static_cast<iplug::IEditorSnapshot*>(obj);
+  const tresult result = snapshot->writeEditorPNG(path.c_str(), scale);
+  snapshot->release();
+  if (result != kResultOk) throw HostError("the editor picture could not be written to " + path);
 }
 
 } // namespace varo::host

@@ -94,6 +94,11 @@ public:
   std::vector<std::uint8_t> getState();
   void setState(const std::vector<std::uint8_t>& bytes);
 
+  // Draws the plug-in's editor off screen into a PNG file at a scale (1 = its design size), through the
+  // editor-snapshot extension of the edit controller; throws HostError when the plug-in has none or
+  // refuses.
+  void writeEditorPng(const std::string& path, float scale);
+
   Steinberg::Vst::IComponent* component() const { return mComponent; }
   Steinberg::Vst::IAudioProcessor* processor() const { return mProcessor; }
   Steinberg::Vst::IEditController* controller() const { return mController; }

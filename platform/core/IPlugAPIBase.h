@@ -52,6 +52,15 @@ public:
   void SetIdleOnHostLoop(bool on) { mIdleOnHostLoop.store(on); }
   bool IdleOnHostLoop() const { return mIdleOnHostLoop.load(); }
 
+  // ---- Off-screen editor ----
+
+  // Opens the editor off screen at the scale (within the editor's limits), runs one idle tick so that the
+  // editor shows what the instance measured, lets a second's worth of frames pass so that animated
+  // controls settle, writes the picture as PNG and closes the editor; the remembered editor size stays as
+  // it was. False, with nothing written, when the editor is open already, no editor can be made or the
+  // file cannot be written.
+  bool WriteEditorSnapshot(const char* path, float scale);
+
   // The host's name for the instance's channel (VST3 channel context, AAX track name); empty when none.
   std::string GetChannelName() const { return mChannelName; }
   void SetChannelName(const std::string& name) { mChannelName = name; }

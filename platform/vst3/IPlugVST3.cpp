@@ -87,6 +87,8 @@ tresult PLUGIN_API IPlugVST3::queryInterface(const TUID iid, void** obj)
     found = static_cast<Vst::IEditController*>(this);
   else if (is(Vst::ChannelContext::IInfoListener::iid))
     found = static_cast<Vst::ChannelContext::IInfoListener*>(this);
+  else if (FUnknownPrivate::iidEqual(iid, kEditorSnapshotIID))
+    found = static_cast<IEditorSnapshot*>(this);
   if (!obj) return kInvalidArgument;
   *obj = found;
   if (!found) return kNoInterface;
@@ -693,6 +695,16 @@ tresult PLUGIN_API IPlugVST3::setChannelContextInfos(Vst::IAttributeList* list)
     SetChannelName(FromString16(name, 128));
   }
   return kResultOk;
+}
+
+// ---- IEditorSnapshot ----
+
+tresult PLUGIN_API IPlugVST3::writeEditorPNG(const char* path, float scale)
+{
+  if (!path || !*path || !(scale >= IEditorSnapshot::kMinScale && scale <= IEditorSnapshot::kMaxScale))
+    return kInvalidArgument;
+  UILockGuard lock(UILock());
+  return WriteEditorSnapshot(path, scale) ? kResultOk : kResultFalse;
 }
 
 // ---- Reports to the host ----

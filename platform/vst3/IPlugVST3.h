@@ -2,6 +2,7 @@
 
 #include "platform/core/IPlugAPIBase.h"
 #include "platform/core/IPlugProcessor.h"
+#include "platform/vst3/IEditorSnapshot.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstchannelcontextinfo.h"
@@ -55,7 +56,8 @@ class IPlugVST3 : public IPlugAPIBase,
                   public Steinberg::Vst::IAudioProcessor,
                   public Steinberg::Vst::IProcessContextRequirements,
                   public vst3detail::ControllerStateCalls,
-                  public Steinberg::Vst::ChannelContext::IInfoListener
+                  public Steinberg::Vst::ChannelContext::IInfoListener,
+                  public IEditorSnapshot
 {
 public:
   static constexpr Steinberg::Vst::ParamID kBypassParamId = 0x10000;
@@ -138,6 +140,9 @@ public:
 
   // ---- ChannelContext::IInfoListener: the host's name for the track ----
   Steinberg::tresult PLUGIN_API setChannelContextInfos(Steinberg::Vst::IAttributeList* list) override;
+
+  // ---- IEditorSnapshot: our own host's off-screen picture of the editor ----
+  Steinberg::tresult PLUGIN_API writeEditorPNG(const char* path, float scale) override;
 
   // ---- Reports to the host ----
   void InformHostOfParamChange(int paramIdx, double normalizedValue) override;

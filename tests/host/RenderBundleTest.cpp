@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+
+#include <cairo.h>
 
 #include "host/AudioFiles.h"
 #include "tests/host/RunProgram.h"
@@ -125,4 +128,37 @@ TEST(RenderBundle, StateFilesCarryTheSettingsFromOneRunToTheNext)
   EXPECT_EQ(c.exitCode, 1);
   EXPECT_NE(c.err.find("the plug-in refused the state in"), std::string::npos) << c.err;
   EXPECT_FALSE(fs::exists(outPath("c.wav")));
+}
+
+TEST(RenderBundle, DrawsTheEditorAfterTheRenderAtTheAskedScale)
+{
+  struct Case
+  {
+    std::vector<std::string> args;
+    int width, height;
+  } cases[] = {{{"--editor-png", outPath("editor_x1.png")}, 800, 300},
+               {{"--quiet", "--editor-png", outPath("editor_x2.png"), "--scale", "2", outPath("with_editor.wav")},
+                1600, 600}};
+  for (const Case& c : cases)
+  {
+    auto r = runProgram(VARO_RENDER_EXE, c.args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    cairo_surface_t* png = cairo_image_surface_create_from_png(c.args[c.args.size() == 2 ? 1 : 2].c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(png), c.width);
+    EXPECT_EQ(cairo_image_surface_get_height(png), c.height);
+    // The demo played through: the input meter's first bar is lit in the accent colour at its left end.
+    cairo_surface_flush(png);
+    const float s = c.width / 800.f;
+    const auto* row = cairo_image_surface_get_data(png) +
+                      static_cast<int>(258 * s) * cairo_image_surface_get_stride(png);
+    uint32_t px = 0;
+    std::memcpy(&px, row + static_cast<int>(20 * s) * 4, 4);
+    EXPECT_EQ(px, 0xFFFFCD43u) << std::hex << px;
+    cairo_surface_destroy(png);
+  }
+  EXPECT_TRUE(fs::exists(outPath("with_editor.wav")));
+  auto r = runProgram(VARO_RENDER_EXE, {"--editor-png", outPath("no/such/folder/editor.png")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("could not be written"), std::string::npos) << r.err;
 }

@@ -37,6 +37,18 @@ TEST(RenderOptions, OneFileIsTheOutputOfTheDemo)
   EXPECT_EQ(parseOptions({"--set", "Gain=a=b", "o.wav"}).sets[0].second, "a=b");
 }
 
+TEST(RenderOptions, AnEditorPictureNeedsNoAudioFile)
+{
+  RenderOptions o = parseOptions({"--editor-png", "out/editor.png"});
+  EXPECT_EQ(o.editorPng, "out/editor.png");
+  EXPECT_TRUE(o.output.empty());
+  EXPECT_EQ(o.editorScale, 1.f);
+  o = parseOptions({"--editor-png=e.png", "--scale", "2", "in.wav", "out.wav"});
+  EXPECT_EQ(o.editorScale, 2.f);
+  EXPECT_EQ(o.output, "out.wav");
+  EXPECT_EQ(parseOptions({"--scale=0.5", "--editor-png", "e.png"}).editorScale, 0.5f);
+}
+
 TEST(RenderOptions, RefusesBadCommandLines)
 {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
@@ -55,6 +67,12 @@ TEST(RenderOptions, RefusesBadCommandLines)
       {{"--state-in", "", "o.wav"}, "--state-in needs a value"},
       {{"--state-out=", "o.wav"}, "--state-out needs a value"},
       {{"--quiet=yes", "o.wav"}, "--quiet takes no value"},
+      {{"--editor-png"}, "--editor-png needs a value"},
+      {{"--scale", "2", "o.wav"}, "--scale is the scale of --editor-png"},
+      {{"--editor-png", "e.png", "--scale", "0.4"}, "--scale needs a number from 0.5 to 2"},
+      {{"--editor-png", "e.png", "--scale", "2.5"}, "--scale needs a number from 0.5 to 2"},
+      {{"--editor-png", "e.png", "--scale", "nan"}, "--scale needs a number from 0.5 to 2"},
+      {{"--editor-png", "e.png", "--scale", "1x"}, "--scale needs a number from 0.5 to 2"},
   };
   for (const auto& [args, message] : cases)
   {
