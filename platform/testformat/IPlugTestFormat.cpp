@@ -1,5 +1,7 @@
 #include "platform/testformat/IPlugTestFormat.h"
 
+#include <cstring>
+
 namespace iplug
 {
 
@@ -24,6 +26,15 @@ void IPlugTestFormat::EndInformHostOfParamChange(int paramIdx)
 {
   std::lock_guard<std::mutex> guard(mEventsMutex);
   mEvents.push_back({HostEvent::Kind::EndEdit, paramIdx, 0.});
+}
+
+void IPlugTestFormat::SendArbitraryMsgFromUI(int msgTag, int ctrlTag, int dataSize, const void* data)
+{
+  EditorMessageRecord m{msgTag, ctrlTag, dataSize, 0, {}};
+  if (data && dataSize == static_cast<int>(sizeof(int32_t))) std::memcpy(&m.Number, data, sizeof(int32_t));
+  if (data && dataSize == static_cast<int>(sizeof(const char*))) m.Text = static_cast<const char*>(data);
+  mMessages.push_back(m);
+  IPlugAPIBase::SendArbitraryMsgFromUI(msgTag, ctrlTag, dataSize, data);
 }
 
 std::vector<HostEvent> IPlugTestFormat::GetHostEvents() const

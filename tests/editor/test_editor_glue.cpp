@@ -126,9 +126,17 @@ TEST_F(EditorTest, TheListShowsEveryInstanceAndPickingOneShowsAndEditsIt)
   EXPECT_EQ(script->Last().items[0].text, "0. ");
   EXPECT_EQ(script->Last().items[1].text, "1. Bass");
   EXPECT_STREQ(list->GetStr(), "1. Bass");
+  V(*other).OwnRecord()->GainReduction = 0.25;
+  V(*other).InputMeter(0).LevelDb = -3.0;
   Tick();
   EXPECT_EQ(Plug().SelectedIndex(), 1);
-  EXPECT_DOUBLE_EQ(Bound(kDryOut)->GetValue(), 0.4); // the other instance's value
+  Tick(); // the other publishes its levels on its own tick, after this editor's; the lamp follows a tick later
+  // The other instance's values, bypass, meters and gain reduction.
+  EXPECT_DOUBLE_EQ(Bound(kDryOut)->GetValue(), 0.4);
+  EXPECT_EQ(Bound(kBypass)->GetValue(), 1.0);
+  EXPECT_TRUE(Tagged(TagBypassLed)->IsHidden());
+  EXPECT_DOUBLE_EQ(dynamic_cast<ZVUMeter*>(Tagged(TagInputMeter))->Levels[0], LevelFactor(-3.0));
+  EXPECT_EQ(dynamic_cast<ZVUMeterVintage*>(Tagged(TagReductionMeter))->NeedleTarget, 0.25);
 
   // An edit on this editor reaches the other instance on its next tick; this one keeps its own value.
   PressAndDragUp(*Bound(kDryOut), 12.f);
@@ -155,9 +163,9 @@ TEST_F(EditorTest, AHeldControlDefersRemoteEditsAndTheAutomaticInputGain)
   varotest::PickInstance(*host, 1);
   Tick();
 
-  // The other instance's user holds its Output caption while this editor edits its Gain.
+  // The other instance's user holds its Gain knob while this editor edits its Gain.
   IControl* held = nullptr;
-  otherUi->ForControlWithParam(kOutput, [&](IControl& c) { held = &c; });
+  otherUi->ForControlWithParam(kGain, [&](IControl& c) { held = &c; });
   ASSERT_NE(held, nullptr);
   otherUi->OnMouseDown(held->GetRECT().MW(), held->GetRECT().MH(), IMouseMod(true));
   EXPECT_EQ(V(*other).NControlsCaptured(), 1);
@@ -168,6 +176,7 @@ TEST_F(EditorTest, AHeldControlDefersRemoteEditsAndTheAutomaticInputGain)
   Tick(3);
   EXPECT_EQ(other->Plug().GetParam(kGain)->Value(), 21.0);
   EXPECT_EQ(other->Plug().GetParam(kInput)->Value(), 0.0);
+  EXPECT_EQ(held->GetValue(), 0.21); // nor does the push of its own record move the held knob
 
   otherUi->OnMouseUp(held->GetRECT().MW(), held->GetRECT().MH(), IMouseMod(true));
   EXPECT_EQ(V(*other).NControlsCaptured(), 0);
