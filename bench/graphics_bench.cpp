@@ -1,7 +1,10 @@
-// A full redraw of the editor canvas with the four kinds of controls, at scale 1 and 2, and the panel
-// picture with and without its cached layer.
+// Drawing costs: the editor canvas with the four kinds of the control library's controls, the panel
+// picture with and without its cached layer, and Varo's real editor, each in full and in a frame where
+// only the meters move, at scale 1 and 2.
 
 #include "platform/graphics/ISVGControls.h"
+#include "platform/testformat/TestHost.h"
+#include "plugin/Varo.h"
 #include "tests/controls/DemoScene.h"
 
 #include <benchmark/benchmark.h>
@@ -78,3 +81,69 @@ BENCHMARK(BM_PanelPicture)
     ->Args({2, 1})
     ->Args({2, 0})
     ->Unit(benchmark::kMicrosecond);
+
+// ---- The real editor: Varo's whole layout on its panel picture ----
+
+namespace
+{
+struct RealEditor
+{
+  std::unique_ptr<iplug::TestHost> host = iplug::TestHost::Create<Varo>();
+  iplug::igraphics::IGraphics* g = nullptr;
+  ZVUMeter* input = nullptr;
+  ZVUMeter* output = nullptr;
+  ZVUMeterVintage* needle = nullptr;
+
+  explicit RealEditor(float scale)
+  {
+    host->Plug().SetEditorSize(800, 300, scale);
+    host->OpenEditor();
+    g = host->As<Varo>().GetUI();
+    iplug::TestHost::TickIdle();
+    input = dynamic_cast<ZVUMeter*>(g->GetControlWithTag(TagInputMeter));
+    output = dynamic_cast<ZVUMeter*>(g->GetControlWithTag(TagOutputMeter));
+    needle = dynamic_cast<ZVUMeterVintage*>(g->GetControlWithTag(TagReductionMeter));
+    g->DrawAll(); // pictures parsed, layers cached, fonts warm
+  }
+
+  // What an idle tick hands over while audio plays: all three meters move.
+  void MoveMeters(double& level)
+  {
+    level = level > 1.2 ? 0.05 : level + 0.01;
+    input->SetLevel(0, level);
+    input->SetLevel(1, 0.9 * level);
+    output->SetLevel(0, level);
+    output->SetLevel(1, 0.9 * level);
+    needle->SetNeedleInput(level);
+  }
+};
+} // namespace
+
+// Everything drawn again, as after a resize or when the host exposes the whole window.
+static void BM_EditorFullRedraw(benchmark::State& state)
+{
+  RealEditor editor(static_cast<float>(state.range(0)));
+  double level = 0.;
+  for (auto _ : state)
+  {
+    editor.MoveMeters(level);
+    editor.g->DrawAll();
+    benchmark::DoNotOptimize(editor.g->GetSurface());
+  }
+  state.SetLabel("Varo's editor at scale " + std::to_string(state.range(0)));
+}
+BENCHMARK(BM_EditorFullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// A frame of normal running: only the two bar meters and the needle changed.
+static void BM_EditorMeterFrame(benchmark::State& state)
+{
+  RealEditor editor(static_cast<float>(state.range(0)));
+  double level = 0.;
+  for (auto _ : state)
+  {
+    editor.MoveMeters(level);
+    editor.g->OnFrame();
+  }
+  state.SetLabel("Varo's editor at scale " + std::to_string(state.range(0)));
+}
+BENCHMARK(BM_EditorMeterFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);

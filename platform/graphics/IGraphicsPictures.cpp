@@ -3,6 +3,7 @@
 #include "platform/graphics/IGraphicsPrivate.h"
 #include "resources/EmbeddedResources.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -106,10 +107,77 @@ ISVG IGraphics::LoadSVG(const char* fileName, const char* units, float dpi)
   return LoadSVGFromData(fileName, reinterpret_cast<const char*>(file->data), file->size);
 }
 
+namespace
+{
+// Pictures the size of a control are kept; larger ones (a panel) are drawn through their control's
+// layer, which is their cache already.
+constexpr int kMaxRasterPixels = 256 * 256;
+// Different sizes or offsets a picture keeps rendered before it starts afresh.
+constexpr size_t kMaxRastersPerPicture = 8;
+constexpr int kSubPixelSteps = 8;
+
+// Draws the picture from a raster made at the current device size, rendering it first when there is none.
+// An axis-aligned drawing copies the raster's pixels 1:1 (the sub-pixel offset is part of the raster);
+// a turned one (a knob) paints it under the turn, filtered. False when the picture is not drawn this way.
+bool DrawRaster(cairo_t* cr, SVGHolder& svg, const IRECT& bounds, const IBlend* blend)
+{
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  const double sx = std::hypot(m.xx, m.yx), sy = std::hypot(m.xy, m.yy);
+  const bool upright = m.xx > 0. && m.yy > 0. && m.xy == 0. && m.yx == 0.;
+  double x = bounds.L, y = bounds.T;
+  cairo_user_to_device(cr, &x, &y);
+  int fx = 0, fy = 0;
+  if (upright)
+  {
+    fx = static_cast<int>(std::lround((x - std::floor(x)) * kSubPixelSteps));
+    fy = static_cast<int>(std::lround((y - std::floor(y)) * kSubPixelSteps));
+  }
+  const double offsetX = static_cast<double>(fx) / kSubPixelSteps, offsetY = static_cast<double>(fy) / kSubPixelSteps;
+  const double w = bounds.W() * sx, h = bounds.H() * sy;
+  const int rw = static_cast<int>(std::ceil(offsetX + w - 1e-6)), rh = static_cast<int>(std::ceil(offsetY + h - 1e-6));
+  if (!std::isfinite(w) || !std::isfinite(h) || rw <= 0 || rh <= 0 || rw > kMaxRasterPixels / rh) return false;
+
+  const SVGHolder::RasterKey key{rw, rh, fx, fy};
+  auto it = svg.rasters.find(key);
+  if (it == svg.rasters.end())
+  {
+    if (svg.rasters.size() >= kMaxRastersPerPicture) svg.ClearRasters();
+    cairo_surface_t* raster = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, rw, rh);
+    cairo_t* rc = cairo_create(raster);
+    const RsvgRectangle viewport{offsetX, offsetY, w, h};
+    rsvg_handle_render_document(svg.handle, rc, &viewport, nullptr);
+    cairo_destroy(rc);
+    cairo_surface_flush(raster);
+    it = svg.rasters.emplace(key, raster).first;
+  }
+
+  cairo_save(cr);
+  if (upright)
+  {
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, it->second, std::floor(x), std::floor(y));
+  }
+  else
+  {
+    cairo_translate(cr, bounds.L, bounds.T);
+    cairo_scale(cr, 1. / sx, 1. / sy);
+    cairo_set_source_surface(cr, it->second, 0., 0.);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  }
+  cairo_set_operator(cr, ToCairoOperator(blend));
+  cairo_paint_with_alpha(cr, BlendWeight(blend));
+  cairo_restore(cr);
+  return true;
+}
+} // namespace
+
 void IGraphics::DrawSVG(const ISVG& svg, const IRECT& bounds, const IBlend* blend)
 {
   if (!svg.IsValid() || svg.W() <= 0.f || svg.H() <= 0.f) return;
   cairo_t* cr = Ctx();
+  // Inside a layer the layer is the cache.
+  if (mLayerStack.empty() && DrawRaster(cr, *svg.mHolder, bounds, blend)) return;
   cairo_save(cr);
   cairo_push_group(cr);
   RsvgRectangle viewport{bounds.L, bounds.T, bounds.W(), bounds.H()};

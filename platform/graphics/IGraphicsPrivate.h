@@ -8,6 +8,7 @@
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -27,8 +28,24 @@ struct SVGHolder
 {
   RsvgHandle* handle = nullptr;
   double w = 0., h = 0.;
+
+  // The picture rendered at the device sizes (and sub-pixel offsets, in eighths) it has been drawn at:
+  // rendering an SVG costs tens to hundreds of microseconds, copying its pixels a few.
+  struct RasterKey
+  {
+    int w, h, fx, fy;
+    auto operator<=>(const RasterKey&) const = default;
+  };
+  std::map<RasterKey, cairo_surface_t*> rasters;
+
+  void ClearRasters()
+  {
+    for (auto& [key, surface] : rasters) cairo_surface_destroy(surface);
+    rasters.clear();
+  }
   ~SVGHolder()
   {
+    ClearRasters();
     if (handle) g_object_unref(handle);
   }
 };
