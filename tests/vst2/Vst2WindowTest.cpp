@@ -124,6 +124,15 @@ Image HeadlessEditor(int ticks)
   return image;
 }
 
+// The gain-reduction needle moves a step towards its target at every drawing, and the window draws as
+// the host's idle requests come (the 20 ms ticks fall on some of them), so where it stands depends on
+// timing: its rectangle is left out of the comparison.
+void BlankNeedle(Image& image)
+{
+  for (int y = 68; y < 138 && y < image.height; ++y)
+    for (int x = 328; x < 476 && x < image.width; ++x) image.rgb[static_cast<size_t>(y) * image.width + x] = 0;
+}
+
 } // namespace
 
 TEST_F(Vst2WindowTest, OpensAtItsSizeAndShowsWhatTheHeadlessEditorDraws)
@@ -140,8 +149,10 @@ TEST_F(Vst2WindowTest, OpensAtItsSizeAndShowsWhatTheHeadlessEditorDraws)
   // A few idle ticks settle the instance list and the meters, in the window as in the headless editor.
   RunEditIdles(10);
   Sync(window->GetDisplay());
-  const Image shown = window->Screenshot(0, 0, kDesignW, kDesignH);
-  const Image headless = HeadlessEditor(10);
+  Image shown = window->Screenshot(0, 0, kDesignW, kDesignH);
+  Image headless = HeadlessEditor(10);
+  BlankNeedle(shown);
+  BlankNeedle(headless);
   const ImageDiff diff = Compare(shown, headless, 2);
   EXPECT_TRUE(diff.sameSize);
   EXPECT_EQ(diff.pixelsOver, 0) << "largest difference " << diff.maxDelta;
