@@ -767,6 +767,29 @@ int Varo::MeasureSerializedState(const IByteChunk& chunk, int startPos) const
   return VaroFormatBase::MeasureSerializedState(chunk, startPos);
 }
 
+bool Varo::PeekSerializedState(const IByteChunk& chunk, int startPos,
+                               std::vector<std::optional<double>>& values) const
+{
+  values.assign(kNumParams, std::nullopt);
+  if (startPos < 0) return false;
+  int32_t length = 0;
+  const std::string_view text = BlockText(chunk, startPos, length);
+  if (text.empty())
+  {
+    if (LooksLikeDamagedBlock(chunk, startPos)) return false;
+    return VaroFormatBase::PeekSerializedState(chunk, startPos, values);
+  }
+  const auto parsed = ParseStateText(text);
+  if (!parsed) return false;
+  // What the reader would store: from normalised by the shape, rounded to the step, clamped.
+  for (const auto& [index, normalised] : parsed->values)
+  {
+    const IParam* param = GetParam(index);
+    values[static_cast<size_t>(index)] = param->Constrain(param->FromNormalized(normalised));
+  }
+  return true;
+}
+
 int Varo::RestoreSerializedState(const IByteChunk& chunk, int startPos)
 {
   if (startPos < 0) return -1;

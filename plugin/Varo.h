@@ -55,6 +55,8 @@ public:
   bool SerializeState(iplug::IByteChunk& chunk) override;
   int RestoreSerializedState(const iplug::IByteChunk& chunk, int startPos) override;
   int MeasureSerializedState(const iplug::IByteChunk& chunk, int startPos) const override;
+  bool PeekSerializedState(const iplug::IByteChunk& chunk, int startPos,
+                           std::vector<std::optional<double>>& values) const override;
   bool PlainValuesReachThisInstance() const override;
   void OnIdle() override;
   void ProcessBlock(double** inputs, double** outputs, int nFrames) override;

@@ -105,6 +105,21 @@ int IPluginBase::MeasureSerializedState(const IByteChunk& chunk, int startPos) c
   return chunk.HasBytes(startPos, plainBytes) ? plainBytes : -1;
 }
 
+bool IPluginBase::PeekSerializedState(const IByteChunk& chunk, int startPos,
+                                      std::vector<std::optional<double>>& values) const
+{
+  values.assign(static_cast<size_t>(NParams()), std::nullopt);
+  if (!chunk.HasBytes(startPos, 8 * NParams())) return false;
+  int pos = startPos;
+  for (int i = 0; i < NParams(); ++i)
+  {
+    double value = 0.;
+    pos = chunk.Get(&value, pos);
+    values[static_cast<size_t>(i)] = GetParam(i)->Constrain(value);
+  }
+  return true;
+}
+
 void IPluginBase::OnParamReset(ChangeSource source)
 {
   for (int i = 0; i < NParams(); ++i) OnParamChange(i, source, -1);

@@ -3,6 +3,7 @@
 #include "platform/core/Config.h"
 #include "platform/graphics/IGEditorDelegate.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,11 @@ public:
   // How many bytes the state at startPos takes in a bank: 4 + N for a state block with a length N >= 1 that
   // fits and does not begin with NUL, else 8 x NParams() plain values; -1 when that does not fit either.
   virtual int MeasureSerializedState(const IByteChunk& chunk, int startPos) const;
+  // The value a state at startPos would give each parameter, without applying anything: one entry per
+  // parameter, empty where the state would leave the parameter as it is. False when the state cannot be
+  // read. The base reads the plain values.
+  virtual bool PeekSerializedState(const IByteChunk& chunk, int startPos,
+                                   std::vector<std::optional<double>>& values) const;
   // Whether a plain-value state read now would land in this instance's parameters (a plug-in that can send
   // plain values elsewhere, such as to another instance's record, says false then).
   virtual bool PlainValuesReachThisInstance() const { return true; }
