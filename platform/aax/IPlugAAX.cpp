@@ -3,6 +3,7 @@
 #include "platform/core/DenormalGuard.h"
 #include "platform/core/Locks.h"
 #include "platform/core/Timer.h"
+#include "platform/graphics/IGraphicsStructs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -349,10 +350,15 @@ void IPlugAAX::SetViewContainer(AAX_IViewContainer* container)
   mViewContainer = container;
 }
 
-bool IPlugAAX::HostTakesParamMouseDown(int paramIdx, uint32_t aaxModifiers)
+bool IPlugAAX::HostTakesParamMouseDown(int paramIdx, const igraphics::IMouseMod& mod)
 {
   if (!mViewContainer || !GetParam(paramIdx)) return false;
-  return mViewContainer->HandleParameterMouseDown(ParamIdOf(paramIdx).c_str(), aaxModifiers) == AAX_SUCCESS;
+  uint32_t modifiers = 0;
+  if (mod.S) modifiers |= AAX_MODIFIER_SHIFT;
+  if (mod.C) modifiers |= AAX_MODIFIER_CONTROL;
+  if (mod.A) modifiers |= AAX_MODIFIER_OPTION;
+  if (mod.R) modifiers |= AAX_MODIFIER_SECONDARY_BUTTON;
+  return mViewContainer->HandleParameterMouseDown(ParamIdOf(paramIdx).c_str(), modifiers) == AAX_SUCCESS;
 }
 
 // ---- The algorithm ----

@@ -92,8 +92,9 @@ public:
   // ---- Editor (AAX_CEffectGUI_IPLUG) ----
   void SetViewContainer(AAX_IViewContainer* container);
   AAX_IViewContainer* GetViewContainer() const { return mViewContainer; }
-  // Offers a press on a control bound to the parameter to the host first; true when the host took it.
-  bool HostTakesParamMouseDown(int paramIdx, uint32_t aaxModifiers);
+  // Offers the press to the view container's host with the parameter's id and the modifier keys (shift,
+  // control, alt as option, the right button as the secondary one); true when the host answered success.
+  bool HostTakesParamMouseDown(int paramIdx, const igraphics::IMouseMod& mod) override;
 
   // ---- The algorithm ----
 

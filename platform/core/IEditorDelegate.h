@@ -10,6 +10,11 @@
 namespace iplug
 {
 
+namespace igraphics
+{
+struct IMouseMod;
+}
+
 // The editor's view of the plug-in: its parameters, the ways controls send values and messages, and the
 // editor-size record. The plug-in side (IPlugAPIBase) implements the sending; the controls only call it.
 // Everything here runs on the user-interface thread except where noted.
@@ -43,6 +48,15 @@ public:
   virtual bool PopupHostContextMenuForParam(int paramIdx, int x, int y)
   {
     (void)paramIdx, (void)x, (void)y;
+    return false;
+  }
+
+  // Any press over a control bound to the parameter, offered to the host before anything else sees it (an
+  // AAX host takes presses with its own modifier keys for automation): true when the host took it, and the
+  // press goes no further.
+  virtual bool HostTakesParamMouseDown(int paramIdx, const igraphics::IMouseMod& mod)
+  {
+    (void)paramIdx, (void)mod;
     return false;
   }
 

@@ -185,6 +185,7 @@ void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod)
   IControl* c = GetControlAt(x, y);
   if (!c) return;
   const int paramIdx = c->GetParamIdx();
+  if (paramIdx >= 0 && mDelegate->HostTakesParamMouseDown(paramIdx, mod)) return;
   if (mod.R && paramIdx >= 0)
   {
     // The parameter's context menu, the host's when it has one; the control never sees this press.
