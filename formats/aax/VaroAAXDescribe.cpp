@@ -54,8 +54,9 @@ AAX_Result DescribeAaxEffect(AAX_ICollection* collection)
   err |= descriptor->AddCategory(AAX_CATEGORY_DYNAMICS);
 
   const std::vector<iplug::AAXChannelLayout> layouts = iplug::AAXParseChannelLayouts(identity.ChannelIO);
-  const bool sideChain = std::any_of(layouts.begin(), layouts.end(),
-                                     [](const iplug::AAXChannelLayout& l) { return l.InputBuses.size() >= 2; });
+  const bool sideChain =
+      std::any_of(layouts.begin(), layouts.end(),
+                  [](const iplug::AAXChannelLayout& l) { return l.InputBuses.size() >= 2; });
   if (sideChain || layouts.size() > std::size(kAaxNativeTypeIds))
   {
     // A product with side-chain inputs or more configurations than type ids is not described here.
@@ -67,7 +68,8 @@ AAX_Result DescribeAaxEffect(AAX_ICollection* collection)
     for (size_t i = 0; i < layouts.size(); ++i)
     {
       iplug::AAX_SIPlugSetupInfo setup;
-      FillAaxSetupInfo(static_cast<int>(i), layouts[i], kAaxNativeTypeIds[i], kAaxAudioSuiteTypeIds[i], setup);
+      FillAaxSetupInfo(static_cast<int>(i), layouts[i], kAaxNativeTypeIds[i], kAaxAudioSuiteTypeIds[i],
+                       setup);
       const AAX_Result registered = iplug::AAXDescribeSetup(descriptor, setup);
       Check(registered);
       err |= registered;
@@ -76,7 +78,8 @@ AAX_Result DescribeAaxEffect(AAX_ICollection* collection)
 
   err |= descriptor->AddProcedure(AAX_PROC_CREATE_EFFECT_PARAMETERS,
                                   reinterpret_cast<void*>(&CreateAaxEffectParameters));
-  err |= descriptor->AddProcedure(AAX_PROC_CREATE_EFFECT_GUI, reinterpret_cast<void*>(&iplug::AAXCreateEffectGUI));
+  err |= descriptor->AddProcedure(AAX_PROC_CREATE_EFFECT_GUI,
+                                  reinterpret_cast<void*>(&iplug::AAXCreateEffectGUI));
   if (Check(err))
   {
     err = collection->AddEffect(kAaxEffectId, descriptor);

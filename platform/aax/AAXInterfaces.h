@@ -57,7 +57,8 @@ private:
 // ---- Host services (asserts and traces) ----
 
 // Interface id under which the host's unknown gives its AAX_IHostServices.
-constexpr AcfUID IID_AAX_HostServices{0x6e1b7a02, 0x4c3d, 0x4f18, {0x9a, 0x61, 0x2b, 0x0e, 0x53, 0xc4, 0x7d, 0x11}};
+constexpr AcfUID IID_AAX_HostServices{
+    0x6e1b7a02, 0x4c3d, 0x4f18, {0x9a, 0x61, 0x2b, 0x0e, 0x53, 0xc4, 0x7d, 0x11}};
 
 class AAX_IHostServices
 {
@@ -92,8 +93,9 @@ public:
   virtual AAX_Result AddAudioIn(AAX_CFieldIndex field) = 0;
   virtual AAX_Result AddAudioOut(AAX_CFieldIndex field) = 0;
   virtual AAX_Result AddAudioBufferLength(AAX_CFieldIndex field) = 0;
-  // A field the effect-parameters object feeds with packets of packetSize bytes (AAX_IController::PostPacket);
-  // the host copies the last packet into the field's block before each algorithm call.
+  // A field the effect-parameters object feeds with packets of packetSize bytes
+  // (AAX_IController::PostPacket); the host copies the last packet into the field's block before each
+  // algorithm call.
   virtual AAX_Result AddDataInPort(AAX_CFieldIndex field, uint32_t packetSize) = 0;
   // A block of size bytes per instance that the effect-parameters object fills (ResetFieldData).
   virtual AAX_Result AddPrivateData(AAX_CFieldIndex field, uint32_t size) = 0;
@@ -116,8 +118,8 @@ public:
   virtual AAX_Result AddComponent(AAX_IComponentDescriptor* component) = 0;
   virtual AAX_Result AddName(const char* name) = 0;
   virtual AAX_Result AddCategory(uint32_t category) = 0;
-  // procedure: an AAX_IEffectParameters* (*)() for AAX_PROC_CREATE_EFFECT_PARAMETERS, an AAX_IEffectGUI* (*)()
-  // for AAX_PROC_CREATE_EFFECT_GUI.
+  // procedure: an AAX_IEffectParameters* (*)() for AAX_PROC_CREATE_EFFECT_PARAMETERS, an AAX_IEffectGUI*
+  // (*)() for AAX_PROC_CREATE_EFFECT_GUI.
   virtual AAX_Result AddProcedure(AAX_EProcedure id, void* procedure) = 0;
 
 protected:
@@ -125,7 +127,8 @@ protected:
 };
 
 // Interface id under which the host's unknown gives its AAX_IDescriptionHost.
-constexpr AcfUID IID_AAX_DescriptionHost{0x2f9c40d5, 0x81a7, 0x4b62, {0xbe, 0x0c, 0x71, 0x9d, 0x35, 0xe2, 0x08, 0x4a}};
+constexpr AcfUID IID_AAX_DescriptionHost{
+    0x2f9c40d5, 0x81a7, 0x4b62, {0xbe, 0x0c, 0x71, 0x9d, 0x35, 0xe2, 0x08, 0x4a}};
 
 class AAX_ICollection : public IACFUnknown
 {
@@ -285,8 +288,10 @@ using AAX_CreateEffectGUIProc = AAX_IEffectGUI* (*)();
 // ---- The library's entry points (extern "C") ----
 
 using ACFRegisterPluginProc = ACFRESULT (*)(IACFUnknown* host, IACFUnknown** pluginDefinition);
-using ACFRegisterComponentProc = ACFRESULT (*)(IACFUnknown* host, uint32_t index, IACFUnknown** componentDefinition);
-using ACFGetClassFactoryProc = ACFRESULT (*)(IACFUnknown* host, const AcfUID& classId, const AcfUID& iid, void** out);
+using ACFRegisterComponentProc = ACFRESULT (*)(IACFUnknown* host, uint32_t index,
+                                               IACFUnknown** componentDefinition);
+using ACFGetClassFactoryProc = ACFRESULT (*)(IACFUnknown* host, const AcfUID& classId, const AcfUID& iid,
+                                             void** out);
 using ACFCanUnloadNowProc = ACFRESULT (*)(IACFUnknown* host);
 using ACFStartupProc = ACFRESULT (*)(IACFUnknown* host);
 using ACFShutdownProc = ACFRESULT (*)(IACFUnknown* host);

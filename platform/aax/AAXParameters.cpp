@@ -25,9 +25,9 @@ std::string Trim(const std::string& text)
 
 bool EqualsNoCase(const std::string& a, const std::string& b)
 {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](unsigned char x, unsigned char y)
-                                            { return std::tolower(x) == std::tolower(y); });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 } // namespace
 
@@ -89,7 +89,8 @@ bool AAXNumberDisplay::TextToValue(const std::string& text, double& real) const
 std::string AAXDiscreteTextDisplay::ValueToText(double real) const
 {
   if (mTexts.empty() || std::isnan(real)) return {};
-  const auto index = static_cast<size_t>(std::clamp(std::lround(real), 0l, static_cast<long>(mTexts.size() - 1)));
+  const auto index =
+      static_cast<size_t>(std::clamp(std::lround(real), 0l, static_cast<long>(mTexts.size() - 1)));
   return mTexts[index];
 }
 
@@ -107,9 +108,9 @@ bool AAXDiscreteTextDisplay::TextToValue(const std::string& text, double& real) 
 
 // ---- Parameter ----
 
-AAXParameter::AAXParameter(std::string id, std::string name, double defaultNormalized, AAX_EParameterType type,
-                           int steps, std::unique_ptr<AAXTaper> taper, std::unique_ptr<AAXDisplay> display,
-                           bool automatable)
+AAXParameter::AAXParameter(std::string id, std::string name, double defaultNormalized,
+                           AAX_EParameterType type, int steps, std::unique_ptr<AAXTaper> taper,
+                           std::unique_ptr<AAXDisplay> display, bool automatable)
     : mId(std::move(id)), mName(std::move(name)), mDefault(Clamp(defaultNormalized)), mType(type),
       mSteps(steps), mAutomatable(automatable), mTaper(std::move(taper)), mDisplay(std::move(display)),
       mValue(mDefault)

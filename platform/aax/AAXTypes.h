@@ -109,7 +109,7 @@ enum AAX_EModifiers : uint32_t
 {
   AAX_MODIFIER_SHIFT = 1u << 0,
   AAX_MODIFIER_CONTROL = 1u << 1,
-  AAX_MODIFIER_OPTION = 1u << 2, // Alt
+  AAX_MODIFIER_OPTION = 1u << 2,           // Alt
   AAX_MODIFIER_SECONDARY_BUTTON = 1u << 4, // the right button
 };
 

@@ -51,7 +51,8 @@ public:
   AAX_Result GetParameterValueString(AAX_CParamID id, AAX_IString* text, int32_t maxLength) const override;
   AAX_Result GetParameterStringFromValue(AAX_CParamID id, double value, AAX_IString* text,
                                          int32_t maxLength) const override;
-  AAX_Result GetParameterValueFromString(AAX_CParamID id, double* value, const AAX_IString& text) const override;
+  AAX_Result GetParameterValueFromString(AAX_CParamID id, double* value,
+                                         const AAX_IString& text) const override;
   AAX_Result GetNumberOfChanges(int32_t* changes) const override;
 
   // ---- Chunks: none unless the plug-in's class offers them ----

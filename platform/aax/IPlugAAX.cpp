@@ -43,10 +43,10 @@ std::unique_ptr<AAXParameter> MakeAAXParameter(const IParam& p, int paramIdx)
         std::make_unique<AAXLinearIntegerTaper>(lowest, highest),
         std::make_unique<AAXNumberDisplay>(0, p.GetLabel()), p.GetCanAutomate());
   default:
-    return std::make_unique<AAXParameter>(
-        id, p.GetName(), p.GetDefaultNormalized(), AAX_PARAMETER_CONTINUOUS, IPlugAAX::kContinuousSteps,
-        std::make_unique<AAXParamShapeTaper>(p), std::make_unique<AAXNumberDisplay>(2, p.GetLabel()),
-        p.GetCanAutomate());
+    return std::make_unique<AAXParameter>(id, p.GetName(), p.GetDefaultNormalized(), AAX_PARAMETER_CONTINUOUS,
+                                          IPlugAAX::kContinuousSteps, std::make_unique<AAXParamShapeTaper>(p),
+                                          std::make_unique<AAXNumberDisplay>(2, p.GetLabel()),
+                                          p.GetCanAutomate());
   }
 }
 
@@ -191,7 +191,8 @@ void IPlugAAX::ParameterValueUpdated(int index, double normalized)
 void IPlugAAX::PostMasterBypass(bool bypassed)
 {
   const int32_t packet = bypassed ? 1 : 0;
-  if (AAX_IController* controller = Controller()) controller->PostPacket(kAAXFieldBypass, &packet, sizeof packet);
+  if (AAX_IController* controller = Controller())
+    controller->PostPacket(kAAXFieldBypass, &packet, sizeof packet);
 }
 
 void IPlugAAX::InformHostOfParamChange(int paramIdx, double normalizedValue)
@@ -288,7 +289,8 @@ AAX_Result IPlugAAX::SetChunk(AAX_CTypeID id, const AAX_ChunkHeader* chunk)
     UILockGuard lock(UILock());
     // The reader checks the whole state before it applies anything: a refused one has changed nothing.
     if (RestoreSerializedState(data, 0) < 0) return AAX_ERROR_INVALID_CHUNK_DATA;
-    for (int i = 0; i < NParams(); ++i) SetParameterNormalizedValue(ParamIdOf(i).c_str(), GetParam(i)->GetNormalized());
+    for (int i = 0; i < NParams(); ++i)
+      SetParameterNormalizedValue(ParamIdOf(i).c_str(), GetParam(i)->GetNormalized());
     StateRestored();
   }
   AddChange();
@@ -377,7 +379,8 @@ void IPlugAAX::AlgorithmProcess(void* const instancesBegin[], const void* instan
     if (!plug) continue;
     bool playing = false;
     if (context->mTransportNode)
-      if (AAX_ITransport* transport = context->mTransportNode->GetTransport()) transport->IsTransportPlaying(&playing);
+      if (AAX_ITransport* transport = context->mTransportNode->GetTransport())
+        transport->IsTransportPlaying(&playing);
     const bool bypassed = context->mBypass && *context->mBypass != 0;
     plug->RenderAudio(context->mInputs, context->mOutputs, frames, bypassed, playing);
   }

@@ -2,7 +2,8 @@
 // The AAX format class. One object is the plug-in and its AAX effect-parameters object: the host reaches it
 // through AAX_IEffectParameters, its GUI object (AAX_CEffectGUI_IPLUG) and the algorithm callback. The
 // host sees the platform's master-bypass parameter "MasterBypassID" first, then the plug-in's parameters
-// under the ids "1", "2", ... (index plus one), and one chunk holding the plug-in's state under its unique id.
+// under the ids "1", "2", ... (index plus one), and one chunk holding the plug-in's state under its unique
+// id.
 
 #include "platform/aax/AAX_CIPlugParameters.h"
 #include "platform/core/IByteChunk.h"
@@ -24,11 +25,11 @@ class IPlugAAX;
 // as AAXDescribeSetup registered it.
 struct AAX_SIPlugRenderInfo
 {
-  float* const* mInputs;        // one channel per input of the configuration
-  float* const* mOutputs;       // one channel per output
-  const int32_t* mNumSamples;   // frames in this call
-  const int32_t* mBypass;       // the master bypass, as the effect-parameters object posted it
-  IPlugAAX* const* mPlug;       // private data: the instance (ResetFieldData)
+  float* const* mInputs;         // one channel per input of the configuration
+  float* const* mOutputs;        // one channel per output
+  const int32_t* mNumSamples;    // frames in this call
+  const int32_t* mBypass;        // the master bypass, as the effect-parameters object posted it
+  IPlugAAX* const* mPlug;        // private data: the instance (ResetFieldData)
   AAX_IMidiNode* mTransportNode; // the host's transport node
 };
 

@@ -6,25 +6,25 @@
 #include <atomic>
 #include <cctype>
 #include <sstream>
+#include <utility>
 
 std::string AAX_ResultText(AAX_Result result)
 {
-  const char* name = nullptr;
-  switch (result)
-  {
-  case AAX_SUCCESS: name = "AAX_SUCCESS"; break;
-  case AAX_ERROR_NULL_OBJECT: name = "AAX_ERROR_NULL_OBJECT"; break;
-  case AAX_ERROR_INVALID_CHUNK_INDEX: name = "AAX_ERROR_INVALID_CHUNK_INDEX"; break;
-  case AAX_ERROR_INVALID_CHUNK_ID: name = "AAX_ERROR_INVALID_CHUNK_ID"; break;
-  case AAX_ERROR_UNKNOWN_EXCEPTION: name = "AAX_ERROR_UNKNOWN_EXCEPTION"; break;
-  case AAX_ERROR_INVALID_CHUNK_DATA: name = "AAX_ERROR_INVALID_CHUNK_DATA"; break;
-  case AAX_ERROR_INVALID_PARAMETER_ID: name = "AAX_ERROR_INVALID_PARAMETER_ID"; break;
-  case AAX_ERROR_UNSUPPORTED_DESCRIPTION: name = "AAX_ERROR_UNSUPPORTED_DESCRIPTION"; break;
-  case AAX_ERROR_INVALID_STRING: name = "AAX_ERROR_INVALID_STRING"; break;
-  default: break;
-  }
+  static constexpr std::pair<AAX_Result, const char*> kNames[] = {
+      {AAX_SUCCESS, "AAX_SUCCESS"},
+      {AAX_ERROR_NULL_OBJECT, "AAX_ERROR_NULL_OBJECT"},
+      {AAX_ERROR_INVALID_CHUNK_INDEX, "AAX_ERROR_INVALID_CHUNK_INDEX"},
+      {AAX_ERROR_INVALID_CHUNK_ID, "AAX_ERROR_INVALID_CHUNK_ID"},
+      {AAX_ERROR_UNKNOWN_EXCEPTION, "AAX_ERROR_UNKNOWN_EXCEPTION"},
+      {AAX_ERROR_INVALID_CHUNK_DATA, "AAX_ERROR_INVALID_CHUNK_DATA"},
+      {AAX_ERROR_INVALID_PARAMETER_ID, "AAX_ERROR_INVALID_PARAMETER_ID"},
+      {AAX_ERROR_UNSUPPORTED_DESCRIPTION, "AAX_ERROR_UNSUPPORTED_DESCRIPTION"},
+      {AAX_ERROR_INVALID_STRING, "AAX_ERROR_INVALID_STRING"},
+  };
   const std::string code = "(" + std::to_string(result) + ")";
-  return name ? std::string(name) + " " + code : code;
+  for (const auto& [value, name] : kNames)
+    if (value == result) return std::string(name) + " " + code;
+  return code;
 }
 
 namespace iplug
@@ -59,7 +59,8 @@ std::vector<AAXChannelLayout> AAXParseChannelLayouts(const std::string& text)
     const size_t dash = word.find('-');
     if (dash == std::string::npos || word.find('-', dash + 1) != std::string::npos) continue;
     AAXChannelLayout layout;
-    if (ParseBuses(word.substr(0, dash), layout.InputBuses) && ParseBuses(word.substr(dash + 1), layout.OutputBuses))
+    if (ParseBuses(word.substr(0, dash), layout.InputBuses) &&
+        ParseBuses(word.substr(dash + 1), layout.OutputBuses))
       layouts.push_back(std::move(layout));
   }
   return layouts;
@@ -69,29 +70,40 @@ uint32_t AAXStemFormatForChannels(int channels)
 {
   switch (channels)
   {
-  case 1: return AAX_STEM_MONO;
-  case 2: return AAX_STEM_STEREO;
-  case 3: return AAX_STEM_LCR;
-  case 4: return AAX_STEM_QUAD;
-  case 5: return AAX_STEM_5_0;
-  case 6: return AAX_STEM_5_1;
-  case 7: return AAX_STEM_7_0;
-  case 8: return AAX_STEM_7_1;
-  case 9: return AAX_STEM_7_0_2;
-  case 10: return AAX_STEM_7_1_2;
-  case 16: return AAX_STEM_AMBISONICS_3;
-  default: return AAX_STEM_NONE;
+  case 1:
+    return AAX_STEM_MONO;
+  case 2:
+    return AAX_STEM_STEREO;
+  case 3:
+    return AAX_STEM_LCR;
+  case 4:
+    return AAX_STEM_QUAD;
+  case 5:
+    return AAX_STEM_5_0;
+  case 6:
+    return AAX_STEM_5_1;
+  case 7:
+    return AAX_STEM_7_0;
+  case 8:
+    return AAX_STEM_7_1;
+  case 9:
+    return AAX_STEM_7_0_2;
+  case 10:
+    return AAX_STEM_7_1_2;
+  case 16:
+    return AAX_STEM_AMBISONICS_3;
+  default:
+    return AAX_STEM_NONE;
   }
 }
 
 AAX_Result AAXDescribeSetup(AAX_IEffectDescriptor* descriptor, const AAX_SIPlugSetupInfo& setup)
 {
   if (!descriptor) return AAX_ERROR_NULL_OBJECT;
-  const bool unsupported = setup.mNeedsGlobalMIDI || setup.mNeedsInputMIDI || setup.mNeedsOutputMIDI ||
-                           setup.mNumMeters != 0 || setup.mNumAuxOutputStems != 0 ||
-                           setup.mSideChainStemFormat != AAX_STEM_NONE ||
-                           setup.mHybridInputStemFormat != AAX_STEM_NONE ||
-                           setup.mHybridOutputStemFormat != AAX_STEM_NONE;
+  const bool unsupported =
+      setup.mNeedsGlobalMIDI || setup.mNeedsInputMIDI || setup.mNeedsOutputMIDI || setup.mNumMeters != 0 ||
+      setup.mNumAuxOutputStems != 0 || setup.mSideChainStemFormat != AAX_STEM_NONE ||
+      setup.mHybridInputStemFormat != AAX_STEM_NONE || setup.mHybridOutputStemFormat != AAX_STEM_NONE;
   if (unsupported) return AAX_ERROR_UNSUPPORTED_DESCRIPTION;
 
   AAX_IComponentDescriptor* component = descriptor->NewComponentDescriptor();
@@ -103,7 +115,8 @@ AAX_Result AAXDescribeSetup(AAX_IEffectDescriptor* descriptor, const AAX_SIPlugS
   result |= component->AddDataInPort(kAAXFieldBypass, sizeof(int32_t));
   result |= component->AddPrivateData(kAAXFieldPlug, sizeof(IPlugAAX*));
   if (setup.mNeedsTransport)
-    result |= component->AddMidiNode(kAAXFieldTransport, AAX_MIDI_NODE_TRANSPORT, kAAXTransportNodeName, 0xffff);
+    result |=
+        component->AddMidiNode(kAAXFieldTransport, AAX_MIDI_NODE_TRANSPORT, kAAXTransportNodeName, 0xffff);
 
   AAX_IPropertyMap* properties = component->NewPropertyMap();
   if (!properties) return result | AAX_ERROR_NULL_OBJECT;
@@ -152,7 +165,8 @@ bool AAXAssert(bool condition, const char* text, const char* file, int line)
 
 void AAXTrace(const std::string& message)
 {
-  if (AAX_IHostServices* services = AAXHostServices()) services->Trace(AAX_TRACE_PRIORITY_HIGH, message.c_str());
+  if (AAX_IHostServices* services = AAXHostServices())
+    services->Trace(AAX_TRACE_PRIORITY_HIGH, message.c_str());
 }
 
 } // namespace iplug

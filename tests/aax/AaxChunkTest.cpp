@@ -57,9 +57,9 @@ std::vector<double> HostValues(aaxhost::Instance& host)
 // Moves every kind of parameter away from its default.
 void MoveEverything(aaxhost::Instance& host)
 {
-  const std::pair<int, double> changes[] = {{kGain, 0.5},  {kPeakReduction, 0.6},   {kGainReductionTarget, 0.25},
-                                            {kMode, 1.},   {kAnalog, 0.},          {kInput, 0.5},
-                                            {kDryOut, 0.3}, {kAutoGainTarget, 0.5}, {kCompLimit, 1.}};
+  const std::pair<int, double> changes[] = {
+      {kGain, 0.5},  {kPeakReduction, 0.6}, {kGainReductionTarget, 0.25}, {kMode, 1.},     {kAnalog, 0.},
+      {kInput, 0.5}, {kDryOut, 0.3},        {kAutoGainTarget, 0.5},       {kCompLimit, 1.}};
   for (auto [idx, v] : changes) host.Automate(Id(idx), v);
 }
 } // namespace
@@ -170,7 +170,8 @@ TEST_F(AaxChunk, BlocksOfTheOtherDeliverablesReadAlike)
   MoveEverything(host);
   ASSERT_EQ(host.SetChunk(vst3, kChunkId), AAX_SUCCESS);
   Varo& plug = PlugOf(host);
-  for (int i = 0; i < kNumParams; ++i) EXPECT_EQ(plug.GetParam(i)->Value(), plug.GetParam(i)->GetDefault()) << i;
+  for (int i = 0; i < kNumParams; ++i)
+    EXPECT_EQ(plug.GetParam(i)->Value(), plug.GetParam(i)->GetDefault()) << i;
 }
 
 TEST_F(AaxChunk, ForeignIdsAreRefusedAndChangeNothing)
@@ -264,5 +265,6 @@ TEST_F(AaxChunk, CompareActiveChunkWithinTheTolerance)
   const double mode = PlugOf(host).GetParam(kMode)->GetNormalized();
   EXPECT_TRUE(compare(Block("{\"height\":0,\"params\":[{\"name\":\"Mode\",\"value\":" + std::to_string(mode) +
                             "}],\"scale\":0,\"width\":0}")));
-  EXPECT_FALSE(compare(Block("{\"height\":0,\"params\":[{\"name\":\"Mode\",\"value\":0}],\"scale\":0,\"width\":0}")));
+  EXPECT_FALSE(
+      compare(Block("{\"height\":0,\"params\":[{\"name\":\"Mode\",\"value\":0}],\"scale\":0,\"width\":0}")));
 }

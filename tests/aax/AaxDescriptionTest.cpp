@@ -50,7 +50,8 @@ TEST(AaxDescription, NamesTheEffectItsMakerCategoryVersionAndProcedures)
   ASSERT_EQ(effect.procedures.size(), 2u);
   EXPECT_EQ(effect.procedures.at(AAX_PROC_CREATE_EFFECT_PARAMETERS),
             reinterpret_cast<void*>(&CreateAaxEffectParameters));
-  EXPECT_EQ(effect.procedures.at(AAX_PROC_CREATE_EFFECT_GUI), reinterpret_cast<void*>(&iplug::AAXCreateEffectGUI));
+  EXPECT_EQ(effect.procedures.at(AAX_PROC_CREATE_EFFECT_GUI),
+            reinterpret_cast<void*>(&iplug::AAXCreateEffectGUI));
 }
 
 TEST(AaxDescription, MonoAndStereoConfigurationsWithTheirIdsFieldsAndTransport)
@@ -64,7 +65,8 @@ TEST(AaxDescription, MonoAndStereoConfigurationsWithTheirIdsFieldsAndTransport)
     uint32_t stem;
     AAX_CTypeID native, audioSuite;
   };
-  const Expected expected[] = {{AAX_STEM_MONO, 0x49454631, 0x49454131}, {AAX_STEM_STEREO, 0x49454632, 0x49454132}};
+  const Expected expected[] = {{AAX_STEM_MONO, 0x49454631, 0x49454131},
+                               {AAX_STEM_STEREO, 0x49454632, 0x49454132}};
   for (size_t i = 0; i < 2; ++i)
   {
     SCOPED_TRACE(i);
@@ -98,7 +100,8 @@ TEST(AaxDescription, SetupRecordsOfBothConfigurations)
   {
     SCOPED_TRACE(i);
     iplug::AAX_SIPlugSetupInfo setup;
-    FillAaxSetupInfo(i, layouts[static_cast<size_t>(i)], kAaxNativeTypeIds[i], kAaxAudioSuiteTypeIds[i], setup);
+    FillAaxSetupInfo(i, layouts[static_cast<size_t>(i)], kAaxNativeTypeIds[i], kAaxAudioSuiteTypeIds[i],
+                     setup);
     iplug::AAX_SIPlugSetupInfo expected;
     expected.mInputStemFormat = expected.mOutputStemFormat = i == 0 ? AAX_STEM_MONO : AAX_STEM_STEREO;
     expected.mNumAuxOutputStems = 0;

@@ -79,8 +79,8 @@ TEST_F(AaxEditor, PressesOnParameterControlsAreOfferedToTheHostFirst)
   ui.OnMouseDown(x, y, IMouseMod(true, false, true, false, true));
   ui.OnMouseDrag(x, y - 30.f, 0.f, -30.f, IMouseMod(true));
   ui.OnMouseUp(x, y - 30.f, IMouseMod(true));
-  EXPECT_EQ(host.mouseDownOffers,
-            (std::vector<std::pair<std::string, uint32_t>>{{"15", AAX_MODIFIER_SHIFT | AAX_MODIFIER_OPTION}}));
+  EXPECT_EQ(host.mouseDownOffers, (std::vector<std::pair<std::string, uint32_t>>{
+                                      {"15", AAX_MODIFIER_SHIFT | AAX_MODIFIER_OPTION}}));
   EXPECT_TRUE(host.Touches().empty());
   EXPECT_EQ(PlugOf(host).GetParam(kWetOut)->Value(), 100.);
 
@@ -89,9 +89,8 @@ TEST_F(AaxEditor, PressesOnParameterControlsAreOfferedToTheHostFirst)
   host.mouseDownOffers.clear();
   ui.OnMouseDown(x, y, IMouseMod(false, true, false, true));
   ui.OnMouseUp(x, y, IMouseMod(false, true));
-  EXPECT_EQ(host.mouseDownOffers,
-            (std::vector<std::pair<std::string, uint32_t>>{
-                {"15", AAX_MODIFIER_SECONDARY_BUTTON | AAX_MODIFIER_CONTROL}}));
+  EXPECT_EQ(host.mouseDownOffers, (std::vector<std::pair<std::string, uint32_t>>{
+                                      {"15", AAX_MODIFIER_SECONDARY_BUTTON | AAX_MODIFIER_CONTROL}}));
   EXPECT_EQ(script->Count(ScriptedUIProvider::EKind::ParamContextMenu), 1u);
 
   // A control without a parameter is not offered.

@@ -48,9 +48,9 @@ TEST(AaxLibrary, ExportsTheSevenEntryPointsAndNothingElse)
   ASSERT_NE(lib.handle, nullptr) << dlerror();
   EXPECT_TRUE(lib.registerPlugin && lib.registerComponent && lib.getClassFactory && lib.canUnloadNow &&
               lib.startup && lib.shutdown && lib.getSDKVersion);
-  for (const char* hidden : {"DescribeAaxEffect", "_Z17DescribeAaxEffectP15AAX_ICollection",
-                             "_Z25CreateAaxEffectParametersv", "_Z17NewPluginInstanceRKN5iplug12InstanceInfoE",
-                             "GetPluginFactory", "VSTPluginMain"})
+  for (const char* hidden :
+       {"DescribeAaxEffect", "_Z17DescribeAaxEffectP15AAX_ICollection", "_Z25CreateAaxEffectParametersv",
+        "_Z17NewPluginInstanceRKN5iplug12InstanceInfoE", "GetPluginFactory", "VSTPluginMain"})
     EXPECT_EQ(dlsym(lib.handle, hidden), nullptr) << hidden;
 
   uint64_t version = 0;

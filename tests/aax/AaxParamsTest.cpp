@@ -100,7 +100,8 @@ TEST_F(AaxParams, DisplayTextsFollowTheTapers)
       {"17", 0.5, "3.00 VU"},
       {"17", 1.5, "6.00 VU"},
   };
-  for (const Case& c : cases) EXPECT_EQ(host.TextFor(c.id, c.normalized), c.text) << c.id << " " << c.normalized;
+  for (const Case& c : cases)
+    EXPECT_EQ(host.TextFor(c.id, c.normalized), c.text) << c.id << " " << c.normalized;
 
   // The current value's text, cut to the host's length.
   host.Automate("12", 0.5);
@@ -113,7 +114,8 @@ TEST_F(AaxParams, DisplayTextsFollowTheTapers)
   EXPECT_EQ(value, 1.);
   EXPECT_EQ(host.Effect().GetParameterValueFromString("12", &value, AAX_CString("-15 dB")), AAX_SUCCESS);
   EXPECT_DOUBLE_EQ(value, 0.5);
-  EXPECT_EQ(host.Effect().GetParameterValueFromString("12", &value, AAX_CString("loud")), AAX_ERROR_INVALID_STRING);
+  EXPECT_EQ(host.Effect().GetParameterValueFromString("12", &value, AAX_CString("loud")),
+            AAX_ERROR_INVALID_STRING);
 }
 
 TEST_F(AaxParams, StartFromTheInitialisersDefaultsOnBothSides)

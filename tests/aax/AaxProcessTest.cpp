@@ -25,7 +25,8 @@ Signal TestSignal(int channels, int frames, double rate)
     {
       const double t = i / rate;
       // A loud low tone with a quieter high one, a little different on each side.
-      s[c][i] = static_cast<float>(0.6 * std::sin(2 * M_PI * 110 * t + c) + 0.2 * std::sin(2 * M_PI * 3100 * t));
+      s[c][i] =
+          static_cast<float>(0.6 * std::sin(2 * M_PI * 110 * t + c) + 0.2 * std::sin(2 * M_PI * 3100 * t));
     }
   return s;
 }
@@ -41,7 +42,8 @@ Signal RenderAax(aaxhost::Instance& host, const Signal& in, int block)
     Signal piece(in.size()), result;
     for (size_t c = 0; c < in.size(); ++c) piece[c].assign(in[c].begin() + pos, in[c].begin() + pos + n);
     host.Process(piece, result);
-    for (size_t c = 0; c < in.size(); ++c) std::copy(result[c].begin(), result[c].end(), out[c].begin() + pos);
+    for (size_t c = 0; c < in.size(); ++c)
+      std::copy(result[c].begin(), result[c].end(), out[c].begin() + pos);
   }
   return out;
 }

@@ -211,9 +211,10 @@ Instance::Instance(const EffectDescriptor& effect, int configuration, Options op
     : mComponent(*effect.components.at(static_cast<size_t>(configuration))), mEffectDescriptor(effect),
       mOptions(options)
 {
-  mChannels = AAX_StemChannelCount(static_cast<uint32_t>(mComponent.Property(AAX_PROPERTY_INPUT_STEM_FORMAT)));
-  const auto create =
-      reinterpret_cast<AAX_CreateEffectParametersProc>(effect.procedures.at(AAX_PROC_CREATE_EFFECT_PARAMETERS));
+  mChannels =
+      AAX_StemChannelCount(static_cast<uint32_t>(mComponent.Property(AAX_PROPERTY_INPUT_STEM_FORMAT)));
+  const auto create = reinterpret_cast<AAX_CreateEffectParametersProc>(
+      effect.procedures.at(AAX_PROC_CREATE_EFFECT_PARAMETERS));
   mEffect = create();
   if (!mEffect) throw std::runtime_error("the plug-in made no instance");
   if (mEffect->Initialize(this, options.automation ? this : nullptr) != AAX_SUCCESS)
@@ -344,7 +345,8 @@ void Instance::Process(const std::vector<std::vector<float>>& in, std::vector<st
   if (mComponent.bufferLength) context[static_cast<size_t>(*mComponent.bufferLength)] = &numSamples;
   for (auto& [field, block] : mBlocks) context[static_cast<size_t>(field)] = block.data();
   for (const MidiNode& node : mComponent.midiNodes)
-    if (node.type == AAX_MIDI_NODE_TRANSPORT) context[static_cast<size_t>(node.field)] = static_cast<AAX_IMidiNode*>(this);
+    if (node.type == AAX_MIDI_NODE_TRANSPORT)
+      context[static_cast<size_t>(node.field)] = static_cast<AAX_IMidiNode*>(this);
 
   void* instances[1] = {context.data()};
   mComponent.proc(instances, instances + 1);
@@ -359,7 +361,8 @@ AAX_Result Instance::GetChunk(std::vector<uint8_t>& data, AAX_CTypeID id)
   const AAX_Result got = GetChunkInto(record, id);
   const auto* header = reinterpret_cast<const AAX_ChunkHeader*>(record.data());
   data.assign(record.begin() + sizeof(AAX_ChunkHeader),
-              record.begin() + sizeof(AAX_ChunkHeader) + std::clamp<int32_t>(header->DataSize, 0, static_cast<int32_t>(size)));
+              record.begin() + sizeof(AAX_ChunkHeader) +
+                  std::clamp<int32_t>(header->DataSize, 0, static_cast<int32_t>(size)));
   return got;
 }
 
@@ -406,7 +409,8 @@ AAX_Result Instance::Compare(const std::vector<uint8_t>& data, AAX_CTypeID id, b
 void Instance::OpenGUI()
 {
   if (mGUI) return;
-  const auto create = reinterpret_cast<AAX_CreateEffectGUIProc>(mEffectDescriptor.procedures.at(AAX_PROC_CREATE_EFFECT_GUI));
+  const auto create =
+      reinterpret_cast<AAX_CreateEffectGUIProc>(mEffectDescriptor.procedures.at(AAX_PROC_CREATE_EFFECT_GUI));
   mGUI = create();
   if (!mGUI) throw std::runtime_error("the plug-in made no GUI");
   mGUI->Initialize(mEffect);
