@@ -2,7 +2,7 @@
 // master bypass, the latency report and the transport.
 #include "tests/aax/AaxFixture.h"
 
-#include "host/Vst3Plugin.h"
+#include "tests/vst3/BundleFixture.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -15,67 +15,26 @@ class AaxProcess : public AaxTest
 {
 };
 
-using Signal = std::vector<std::vector<float>>;
+using varo::test::Channels;
 
-Signal TestSignal(int channels, int frames, double rate)
+// A loud low tone, a little different on each side.
+Channels TestSignal(int channels, int frames, double rate)
 {
-  Signal s(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(frames)));
-  for (int c = 0; c < channels; ++c)
-    for (int i = 0; i < frames; ++i)
-    {
-      const double t = i / rate;
-      // A loud low tone with a quieter high one, a little different on each side.
-      s[c][i] =
-          static_cast<float>(0.6 * std::sin(2 * M_PI * 110 * t + c) + 0.2 * std::sin(2 * M_PI * 3100 * t));
-    }
-  return s;
+  return varo::test::sine(channels, frames, rate, 110., 0.6);
 }
 
-// Runs the signal in blocks through the stand-in host's algorithm calls.
-Signal RenderAax(aaxhost::Instance& host, const Signal& in, int block)
+// Runs the signal in blocks through the stand-in host's algorithm calls, in single precision as AAX does.
+Channels RenderAax(aaxhost::Instance& host, const Channels& in, int block)
 {
-  const size_t frames = in[0].size();
-  Signal out(in.size(), std::vector<float>(frames));
-  for (size_t pos = 0; pos < frames; pos += static_cast<size_t>(block))
-  {
-    const size_t n = std::min(frames - pos, static_cast<size_t>(block));
-    Signal piece(in.size()), result;
-    for (size_t c = 0; c < in.size(); ++c) piece[c].assign(in[c].begin() + pos, in[c].begin() + pos + n);
-    host.Process(piece, result);
-    for (size_t c = 0; c < in.size(); ++c)
-      std::copy(result[c].begin(), result[c].end(), out[c].begin() + pos);
-  }
-  return out;
+  return varo::test::RenderInBlocks(
+      in, block, false, [&](float** i, float** o, int n) { host.Process(i, o, n); },
+      [](double**, double**, int) {});
 }
 
-Signal RenderVst3(varo::host::Vst3Plugin& plugin, const Signal& in, int block)
-{
-  const size_t frames = in[0].size();
-  Signal out(in.size(), std::vector<float>(frames));
-  for (size_t pos = 0; pos < frames; pos += static_cast<size_t>(block))
-  {
-    const int n = static_cast<int>(std::min(frames - pos, static_cast<size_t>(block)));
-    std::vector<float*> ins, outs;
-    for (size_t c = 0; c < in.size(); ++c)
-    {
-      ins.push_back(const_cast<float*>(in[c].data()) + pos);
-      outs.push_back(out[c].data() + pos);
-    }
-    plugin.process(ins.data(), outs.data(), n);
-  }
-  return out;
-}
-
-varo::host::Vst3Module& Vst3Bundle()
-{
-  static varo::host::Vst3Module module(VARO_VST3_LIBRARY);
-  return module;
-}
-
-double Rms(const std::vector<float>& x)
+double Rms(const std::vector<double>& x)
 {
   double sum = 0.;
-  for (float v : x) sum += static_cast<double>(v) * v;
+  for (double v : x) sum += v * v;
   return std::sqrt(sum / static_cast<double>(x.size()));
 }
 } // namespace
@@ -99,7 +58,7 @@ TEST_F(AaxProcess, SoundsExactlyLikeTheVst3Deliverable)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.what);
-    const Signal in = TestSignal(c.channels, 8 * kBlock, c.rate);
+    const Channels in = TestSignal(c.channels, 8 * kBlock, c.rate);
 
     // Each instance's tube stage draws its tolerance from the C library's shared rand() when it is built:
     // both instances start from the same draw.
@@ -107,13 +66,13 @@ TEST_F(AaxProcess, SoundsExactlyLikeTheVst3Deliverable)
     aaxhost::Instance& aax = Make(c.channels == 1 ? 0 : 1, {.sampleRate = c.rate});
     aax.SetTransportPlaying(true); // as the VST3 test host reports
     for (auto [idx, v] : c.settings) aax.Automate(Id(idx), v);
-    const Signal fromAax = RenderAax(aax, in, kBlock);
+    const Channels fromAax = RenderAax(aax, in, kBlock);
 
     std::srand(1);
-    varo::host::Vst3Plugin vst3(Vst3Bundle());
+    varo::host::Vst3Plugin vst3(varo::test::bundle());
     vst3.prepare(c.rate, c.channels, iplug::IPlugAAX::kMaxAlgorithmFrames, false);
     for (auto [idx, v] : c.settings) vst3.setParameter(static_cast<Steinberg::Vst::ParamID>(idx), v);
-    const Signal fromVst3 = RenderVst3(vst3, in, kBlock);
+    const Channels fromVst3 = varo::test::render(vst3, in, kBlock, false);
 
     ASSERT_EQ(fromAax.size(), fromVst3.size());
     for (size_t ch = 0; ch < fromAax.size(); ++ch)
@@ -133,15 +92,15 @@ TEST_F(AaxProcess, MasterBypassPassesTheInputThroughTheLatency)
   host.Automate("MasterBypassID", 1.);
   EXPECT_EQ(host.Text("MasterBypassID"), "on");
 
-  const Signal in = TestSignal(2, 1024, 44100.);
-  const Signal out = RenderAax(host, in, 256);
+  const Channels in = TestSignal(2, 1024, 44100.);
+  const Channels out = RenderAax(host, in, 256);
   for (size_t c = 0; c < 2; ++c)
     for (size_t i = 0; i < in[c].size(); ++i)
-      ASSERT_EQ(out[c][i], i < 5 ? 0.f : in[c][i - 5]) << c << " " << i;
+      ASSERT_EQ(out[c][i], i < 5 ? 0.f : static_cast<float>(in[c][i - 5])) << c << " " << i;
 
   // Off again: the plug-in processes (its tube stage and make-up change the signal).
   host.Automate("MasterBypassID", 0.);
-  const Signal processed = RenderAax(host, in, 256);
+  const Channels processed = RenderAax(host, in, 256);
   EXPECT_GT(std::fabs(Rms(processed[0]) - Rms(in[0])), 1e-3);
 }
 
@@ -160,13 +119,12 @@ TEST_F(AaxProcess, TheTransportNodeStopSwitchesTheAutomaticsOffWithoutTellingThe
   aaxhost::Instance& host = Make();
   host.Automate(Id(kAutoPeakReduction), 1.);
   host.Automate(Id(kAutoGainEnable), 1.);
-  const Signal in = TestSignal(2, 256, 44100.);
-  Signal out;
+  const Channels in = TestSignal(2, 256, 44100.);
   host.SetTransportPlaying(true);
-  host.Process(in, out);
+  RenderAax(host, in, 256);
   EXPECT_EQ(PlugOf(host).GetParam(kAutoPeakReduction)->Value(), 1.);
   host.SetTransportPlaying(false);
-  host.Process(in, out);
+  RenderAax(host, in, 256);
   EXPECT_EQ(PlugOf(host).GetParam(kAutoPeakReduction)->Value(), 0.);
   EXPECT_EQ(PlugOf(host).GetParam(kAutoGainEnable)->Value(), 0.);
   EXPECT_TRUE(host.Requests().empty());
@@ -176,16 +134,15 @@ TEST_F(AaxProcess, TheTransportNodeStopSwitchesTheAutomaticsOffWithoutTellingThe
 TEST_F(AaxProcess, OddBlocksAndNonNumbersKeepTheOutputFinite)
 {
   aaxhost::Instance& host = Make();
-  Signal out;
-  host.Process(Signal(2), out); // no frames
+  float* none[2] = {nullptr, nullptr};
+  host.Process(none, none, 0);
   const int sizes[] = {1, 3, iplug::IPlugAAX::kMaxAlgorithmFrames + 777};
   for (int frames : sizes)
   {
-    Signal in = TestSignal(2, frames, 44100.);
-    in[0][0] = std::nanf("");
-    in[1][frames - 1] = INFINITY;
-    host.Process(in, out);
-    for (const auto& channel : out)
-      for (float v : channel) ASSERT_TRUE(std::isfinite(v)) << frames;
+    Channels in = TestSignal(2, frames, 44100.);
+    in[0][0] = std::nan("");
+    in[1][static_cast<size_t>(frames - 1)] = INFINITY;
+    for (const auto& channel : RenderAax(host, in, frames))
+      for (double v : channel) ASSERT_TRUE(std::isfinite(v)) << frames;
   }
 }

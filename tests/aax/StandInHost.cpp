@@ -316,6 +316,17 @@ void Instance::Process(const std::vector<std::vector<float>>& in, std::vector<st
 {
   const size_t frames = in.empty() ? 0 : in[0].size();
   out.assign(static_cast<size_t>(mChannels), std::vector<float>(frames, 0.f));
+  std::vector<float*> inputs, outputs;
+  for (int c = 0; c < mChannels; ++c)
+  {
+    inputs.push_back(const_cast<float*>(in.at(static_cast<size_t>(c)).data()));
+    outputs.push_back(out[static_cast<size_t>(c)].data());
+  }
+  Process(inputs.data(), outputs.data(), static_cast<int>(frames));
+}
+
+void Instance::Process(float* const* in, float* const* out, int frames)
+{
   {
     // Packets posted since the last call reach their blocks first.
     std::lock_guard<std::mutex> guard(mPacketsMutex);
@@ -326,22 +337,17 @@ void Instance::Process(const std::vector<std::vector<float>>& in, std::vector<st
     }
     mPackets.clear();
   }
-  std::vector<float*> inputs, outputs;
-  for (int c = 0; c < mChannels; ++c)
-  {
-    inputs.push_back(const_cast<float*>(in.at(static_cast<size_t>(c)).data()));
-    outputs.push_back(out[static_cast<size_t>(c)].data());
-  }
-  int32_t numSamples = static_cast<int32_t>(frames);
+  int32_t numSamples = frames;
 
+  // The context record: one pointer-sized slot per field, filled as the component registered them.
   AAX_CFieldIndex last = 0;
   for (auto field : {mComponent.audioIn, mComponent.audioOut, mComponent.bufferLength})
     if (field) last = std::max(last, *field);
   for (const auto& [field, block] : mBlocks) last = std::max(last, field);
   for (const MidiNode& node : mComponent.midiNodes) last = std::max(last, node.field);
-  std::vector<void*> context(static_cast<size_t>(last) + 1, nullptr);
-  if (mComponent.audioIn) context[static_cast<size_t>(*mComponent.audioIn)] = inputs.data();
-  if (mComponent.audioOut) context[static_cast<size_t>(*mComponent.audioOut)] = outputs.data();
+  std::vector<const void*> context(static_cast<size_t>(last) + 1, nullptr);
+  if (mComponent.audioIn) context[static_cast<size_t>(*mComponent.audioIn)] = in;
+  if (mComponent.audioOut) context[static_cast<size_t>(*mComponent.audioOut)] = out;
   if (mComponent.bufferLength) context[static_cast<size_t>(*mComponent.bufferLength)] = &numSamples;
   for (auto& [field, block] : mBlocks) context[static_cast<size_t>(field)] = block.data();
   for (const MidiNode& node : mComponent.midiNodes)

@@ -197,6 +197,8 @@ public:
   // ---- Audio: one block of the algorithm, each channel a vector of frames ----
   void SetTransportPlaying(bool playing) { mPlaying = playing; }
   void Process(const std::vector<std::vector<float>>& in, std::vector<std::vector<float>>& out);
+  // The same on the host's own buffers: Channels() pointers each.
+  void Process(float* const* in, float* const* out, int frames);
   int32_t Latency() const { return mLatency.load(); }
 
   // ---- Chunks as a host stores them ----

@@ -4,10 +4,10 @@
 
 #include "platform/aax/IPlugAAX.h"
 #include "platform/core/Locks.h"
+#include "tests/harness/CreationLockProbe.h"
 
 #include <atomic>
 #include <stdexcept>
-#include <thread>
 
 namespace standin
 {
@@ -40,16 +40,7 @@ public:
   explicit Varo(const iplug::InstanceInfo& info) : iplug::IPlugAAX(info, PluginIdentity())
   {
     if (standin::probeCreationLock.exchange(false))
-    {
-      std::thread probe(
-          []
-          {
-            const bool free = iplug::CreationLock().try_lock();
-            if (free) iplug::CreationLock().unlock();
-            standin::creationLockWasFree = free;
-          });
-      probe.join();
-    }
+      standin::creationLockWasFree = varo::test::CreationLockFreeFromAnotherThread();
     if (standin::failConstruction) throw std::runtime_error("construction failed");
     GetParam(0)->InitBool("Switch", false);
     ++standin::alive;
