@@ -490,9 +490,7 @@ void Varo::ProcessChainPiece(const double* in0, const double* in1, double* out0,
     if (Mirror(kAnalog) != 0.0)
     {
       // The emphasis clipper works around 0 VU: bring the level down by 18 dB and back.
-      Scale(w, values, kMinus18dB);
-      PreEmphasis.Process(w, values);
-      Scale(w, values, kPlus18dB);
+      PreEmphasis.Process(w, values, kMinus18dB, kPlus18dB);
     }
     std::copy_n(w, values, d);
 
@@ -541,9 +539,7 @@ void Varo::ProcessChainPiece(const double* in0, const double* in1, double* out0,
     if (Mirror(kAnalog) != 0.0)
     {
       Analog.RunOversampled(w, n);
-      Scale(w, values, kMinus18dB);
-      PostEmphasis.Process(w, values);
-      Scale(w, values, kPlus18dB);
+      PostEmphasis.Process(w, values, kMinus18dB, kPlus18dB);
     }
 
     if (Mirror(kGainCompensation) != 0.0 && makeup > 0.0 && n > 0) Scale(w, values, 1.0 / makeup);

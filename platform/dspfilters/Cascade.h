@@ -22,6 +22,30 @@ struct BiquadCoefficients
 // Added inside every section's recursion so that decaying tails never reach denormal numbers.
 inline constexpr double kDenormalGuard = 1e-25;
 
+// One second-order section with its history, for per-sample loops that keep the state in locals: taken
+// out of a cascade with Cascade::Section, stepped, and put back with Cascade::SetSection. Tick computes
+// exactly what the cascade's own processing computes.
+struct BiquadSection
+{
+  BiquadCoefficients k;
+  double x1 = 0.0;
+  double x2 = 0.0;
+  double y1 = 0.0;
+  double y2 = 0.0;
+
+  double Tick(double x) noexcept
+  {
+    const double y = k.b0 * x + k.b1 * x1 + k.b2 * x2 - k.a1 * y1 - k.a2 * y2 + kDenormalGuard;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    return y;
+  }
+
+  bool HistoryIsFinite() const noexcept { return std::isfinite(x1 + x2 + y1 + y2); }
+};
+
 // A chain of Sections second-order sections run over Channels interleaved channels, in direct form I.
 // Direct form I keeps the past inputs and outputs themselves as history, so a redesign with new
 // coefficients continues smoothly from the signal that is already in the filter.
@@ -73,6 +97,17 @@ public:
 
   // One value of one channel through the cascade; for per-sample loops such as a detector.
   double Tick(double x, std::size_t channel = 0) noexcept { return RunSections(x, History[channel]); }
+
+  // Section s of one channel with its coefficients and history, and the way back for its history.
+  BiquadSection Section(std::size_t channel = 0, std::size_t s = 0) const noexcept
+  {
+    const SectionHistory& m = History[channel][s];
+    return {Coefficients[s], m.x1, m.x2, m.y1, m.y2};
+  }
+  void SetSection(const BiquadSection& section, std::size_t channel = 0, std::size_t s = 0) noexcept
+  {
+    History[channel][s] = {section.x1, section.x2, section.y1, section.y2};
+  }
 
 protected:
   struct SectionHistory

@@ -14,6 +14,7 @@
 #include "VaroTestUtil.h"
 
 #include "host/DemoProgram.h"
+#include "platform/core/InstructionSet.h"
 
 #include <algorithm>
 #include <complex>
@@ -211,12 +212,28 @@ bool ReadSummary(const std::string& path, Summary& s)
   return true;
 }
 
+// The instruction sets this machine can run: the baseline always, AVX2 with FMA where present.
+std::vector<iplug::EInstructionSet> InstructionSets()
+{
+  std::vector<iplug::EInstructionSet> sets{iplug::EInstructionSet::kBaseline};
+  if (iplug::DetectedInstructionSet() == iplug::EInstructionSet::kAvx2Fma) sets.push_back(iplug::EInstructionSet::kAvx2Fma);
+  return sets;
+}
+
+struct LimitedTo
+{
+  explicit LimitedTo(iplug::EInstructionSet set) { iplug::LimitInstructionSet(set); }
+  ~LimitedTo() { iplug::LimitInstructionSet(iplug::EInstructionSet::kAvx2Fma); }
+};
+
 void CheckRate(int rate)
 {
   const std::vector<double> programme = Programme(rate);
   for (const Setting& setting : Settings())
+    for (const iplug::EInstructionSet set : Writing() ? std::vector{iplug::EInstructionSet::kBaseline} : InstructionSets())
   {
-    SCOPED_TRACE(setting.name);
+    const LimitedTo limit(set);
+    SCOPED_TRACE(std::string(setting.name) + (set == iplug::EInstructionSet::kBaseline ? ", baseline x86-64" : ", AVX2+FMA"));
     HostPtr host = Prepared(rate, setting.values);
     const Summary now = Summarise(Render(*host, programme), rate, V(*host).GetAnalog().Variance);
     const std::string path = ReferencePath("chain_" + std::to_string(rate) + "_" + setting.name + ".f64");

@@ -1,0 +1,68 @@
+#pragma once
+
+// Which vector instructions the processing code may use on this machine.
+//
+// The plug-in is built for the baseline x86-64 instruction set (SSE2), which every 64-bit x86 processor
+// has. The hot loops are compiled a second time for AVX2 with FMA (function attributes, so nothing else
+// in the deliverable needs those instructions) and chosen at run time when the processor has both. The
+// choice can be narrowed for tests and benchmarks, which compare the two paths on one machine.
+
+#include <atomic>
+
+namespace iplug
+{
+
+enum class EInstructionSet : int
+{
+  kBaseline = 0, // x86-64: SSE2, two doubles per register
+  kAvx2Fma = 1,  // AVX2 with FMA: four doubles per register, fused multiply-add
+};
+
+// What this processor can run.
+inline EInstructionSet DetectedInstructionSet() noexcept
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  static const EInstructionSet detected = []
+  {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? EInstructionSet::kAvx2Fma
+                                                                            : EInstructionSet::kBaseline;
+  }();
+  return detected;
+#else
+  return EInstructionSet::kBaseline;
+#endif
+}
+
+namespace instruction_set
+{
+inline std::atomic<int> gLimit{static_cast<int>(EInstructionSet::kAvx2Fma)};
+}
+
+// The instruction set the processing code uses: the detected one, unless limited to a lower one.
+inline EInstructionSet ActiveInstructionSet() noexcept
+{
+  const int limit = instruction_set::gLimit.load(std::memory_order_relaxed);
+  const int detected = static_cast<int>(DetectedInstructionSet());
+  return static_cast<EInstructionSet>(limit < detected ? limit : detected);
+}
+
+// Limits every instance in the process to at most this instruction set (tests and benchmarks).
+inline void LimitInstructionSet(EInstructionSet limit) noexcept
+{
+  instruction_set::gLimit.store(static_cast<int>(limit), std::memory_order_relaxed);
+}
+
+} // namespace iplug
+
+// Marks a function to be compiled for AVX2 with FMA, with everything it calls inlined into it, so that
+// the templates it instantiates run with the wider instructions. Call it only when
+// ActiveInstructionSet() says so.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VARO_TARGET_AVX2_FMA __attribute__((target("avx2,fma"), flatten))
+#define VARO_HAS_AVX2_PATH 1
+#else
+#define VARO_TARGET_AVX2_FMA
+#define VARO_HAS_AVX2_PATH 0
+#endif
+#define VARO_TARGET_BASELINE __attribute__((flatten))

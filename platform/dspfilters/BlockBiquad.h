@@ -1,0 +1,116 @@
+#pragma once
+
+// A biquad run over a single stream several values at a time.
+//
+// The recursion y[n] = b0 x[n] + b1 x[n-1] + b2 x[n-2] - a1 y[n-1] - a2 y[n-2] + guard is serial: each
+// output waits for the one before. Written out for a block of B values, every output of the block is a
+// fixed linear combination of the block's B inputs, the two inputs and two outputs before the block and
+// the guard, so one block costs B + 4 vector multiply-adds and waits only once for the previous block.
+// The combinations are derived by running the scalar recursion on unit inputs, so the block form
+// computes the same filter as BiquadSection::Tick; only the rounding differs (relative 1e-15 or so).
+
+#include "platform/dspfilters/Cascade.h"
+#include "platform/dspfilters/Simd.h"
+
+namespace Dsp
+{
+
+template <int B> struct BlockBiquad
+{
+  using V = simd::Vec<B>;
+
+  V FromInput[B]; // the weights of input j of the block, one lane per output
+  V FromInput1;   // of the input before the block
+  V FromInput2;   // of the one before that
+  V FromOutput1;  // of the output before the block
+  V FromOutput2;  // of the one before that
+  V Guard;        // the denormal guards added by every step
+  BiquadCoefficients Source{0.0, 0.0, 0.0, 0.0, 0.0};
+  bool Designed = false;
+
+  // Derives the weights for k, unless they were derived for k already.
+  void Design(const BiquadCoefficients& k) noexcept
+  {
+    if (k.b0 == Source.b0 && k.b1 == Source.b1 && k.b2 == Source.b2 && k.a1 == Source.a1 && k.a2 == Source.a2 &&
+        Designed)
+      return;
+    Source = k;
+    Designed = true;
+    // Basis q: 0..B-1 the block's inputs, then x[-1], x[-2], y[-1], y[-2], the guard.
+    for (int q = 0; q < B + 5; ++q)
+    {
+      BiquadSection s{k, q == B ? 1.0 : 0.0, q == B + 1 ? 1.0 : 0.0, q == B + 2 ? 1.0 : 0.0, q == B + 3 ? 1.0 : 0.0};
+      V response{};
+      for (int j = 0; j < B; ++j)
+      {
+        const double x = q == j ? 1.0 : 0.0;
+        const double y = k.b0 * x + k.b1 * s.x1 + k.b2 * s.x2 - k.a1 * s.y1 - k.a2 * s.y2 + (q == B + 4 ? 1.0 : 0.0);
+        s.x2 = s.x1;
+        s.x1 = x;
+        s.y2 = s.y1;
+        s.y1 = y;
+        response[j] = y;
+      }
+      if (q < B)
+        FromInput[q] = response;
+      else if (q == B)
+        FromInput1 = response;
+      else if (q == B + 1)
+        FromInput2 = response;
+      else if (q == B + 2)
+        FromOutput1 = response;
+      else if (q == B + 3)
+        FromOutput2 = response;
+      else
+        Guard = response * kDenormalGuard;
+    }
+  }
+};
+
+// The history of a block-run biquad: the last block's inputs and outputs, whose last two lanes are
+// x[-1], x[-2], y[-1] and y[-2] of the next block.
+template <int B> struct BlockBiquadState
+{
+  using V = simd::Vec<B>;
+  V Inputs{};
+  V Outputs{};
+
+  static BlockBiquadState From(const BiquadSection& s) noexcept
+  {
+    BlockBiquadState b;
+    b.Inputs[B - 1] = s.x1;
+    b.Inputs[B - 2] = s.x2;
+    b.Outputs[B - 1] = s.y1;
+    b.Outputs[B - 2] = s.y2;
+    return b;
+  }
+
+  void To(BiquadSection& s) const noexcept
+  {
+    s.x1 = Inputs[B - 1];
+    s.x2 = Inputs[B - 2];
+    s.y1 = Outputs[B - 1];
+    s.y2 = Outputs[B - 2];
+  }
+
+  // One block of B values through the filter. The previous outputs enter last, so that the wait for
+  // the previous block is one broadcast and two multiply-adds long.
+  V Step(const BlockBiquad<B>& c, V x) noexcept
+  {
+    using simd::Broadcast;
+    V fromInputs;
+    if constexpr (B == 4)
+      fromInputs = (c.FromInput[0] * Broadcast<0>(x) + c.FromInput[1] * Broadcast<1>(x)) +
+                   (c.FromInput[2] * Broadcast<2>(x) + c.FromInput[3] * Broadcast<3>(x));
+    else
+      fromInputs = c.FromInput[0] * Broadcast<0>(x) + c.FromInput[1] * Broadcast<1>(x);
+    const V fromHistory = c.Guard + c.FromInput2 * Broadcast<B - 2>(Inputs) + c.FromInput1 * Broadcast<B - 1>(Inputs);
+    const V y = ((fromInputs + fromHistory) + c.FromOutput2 * Broadcast<B - 2>(Outputs)) +
+                c.FromOutput1 * Broadcast<B - 1>(Outputs);
+    Inputs = x;
+    Outputs = y;
+    return y;
+  }
+};
+
+} // namespace Dsp
