@@ -4,6 +4,7 @@
 #include "dsp/AnalogModels.h"
 #include "dsp/AutoGain.h"
 #include "dsp/EmphasisClipper.h"
+#include "dsp/ProcessingChain.h"
 #include "dsp/VintageOptoCompressor.h"
 #include "platform/dspfilters/Filters.h"
 
@@ -78,12 +79,13 @@ void BM_VintageOptoCompressor(benchmark::State& state)
   c->SetRate(kRate);
   c->SetOversampling(1);
   c->SetPreAnalog(false);
-  c->SetParam3(0.6);
+  // At 0 % the material stays below the threshold (no reduction), at 60 % it is reduced throughout.
+  c->SetParam3(state.range(1) / 100.0);
   c->AutoMakeup = true;
   c->Unlinked = state.range(0) != 0;
   RunBlocks(state, [&](double* b) { c->RunOversampled(b, kFrames); });
 }
-BENCHMARK(BM_VintageOptoCompressor)->ArgName("unlinked")->Arg(0)->Arg(1);
+BENCHMARK(BM_VintageOptoCompressor)->ArgNames({"unlinked", "reduction"})->ArgsProduct({{0, 1}, {0, 60}});
 
 void BM_EmphasisClipper(benchmark::State& state)
 {
@@ -119,6 +121,48 @@ void BM_AutoGainVU(benchmark::State& state)
             });
 }
 BENCHMARK(BM_AutoGainVU);
+
+// The whole oversampled chain as the plug-in runs it with its defaults ("Analog" on, no reduction), or
+// reducing throughout ("Peak Reduction" 60 %, automatic make-up).
+void BM_ProcessingChain(benchmark::State& state)
+{
+  EmphasisClipper pre, post;
+  auto c = std::make_unique<VintageOptoCompressor>();
+  AnalogModels a;
+  c->SetRate(44100);
+  c->SetParam3(0.0);
+  c->SetSaturation(true);
+  c->SetDrive(1.0);
+  c->SetRate(kRate);
+  c->SetOversampling(1);
+  c->SetPreAnalog(false);
+  c->SetParam3(state.range(0) / 100.0);
+  c->AutoMakeup = true;
+  a.SetAmount(0.0);
+  a.SetModel(AnalogModels::ModelValve);
+  a.SetRate(kRate);
+  a.SetOversampling(1);
+  a.ResetFilters();
+  a.HissOn = false;
+  pre.SetRate(kRate);
+  post.SetRate(kRate);
+  ChainSettings settings;
+  settings.Makeup = 0.926100; // "Gain" 21 %
+  settings.GainCompensation = true;
+  ChainStages stages{pre, *c, a, post};
+  std::vector<double> l(kFrames), r(kFrames), work(2 * kFrames), dry(2 * kFrames);
+  RunBlocks(state,
+            [&](double* b)
+            {
+              for (int i = 0; i < kFrames; ++i)
+              {
+                l[i] = b[2 * i];
+                r[i] = b[2 * i + 1];
+              }
+              RunChain(settings, stages, l.data(), r.data(), b, b + kFrames, work.data(), dry.data(), kFrames);
+            });
+}
+BENCHMARK(BM_ProcessingChain)->ArgName("reduction")->Arg(0)->Arg(60);
 
 void BM_ButterLowPass(benchmark::State& state)
 {

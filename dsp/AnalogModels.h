@@ -2,7 +2,10 @@
 
 #include "dsp/AudioProcessor.h"
 #include "dsp/RelaxedAtomic.h"
+#include "dsp/TubeCurveTables.h"
+#include "platform/dspfilters/Simd.h"
 
+#include <cmath>
 #include <cstdint>
 
 // First-order filter y = b0 x + b1 x1 + a1 y1, coefficients shared by up to two channels, each with
@@ -63,7 +66,7 @@ public:
     ModelValve = 2,
   };
 
-  // Draws Variance with one call of the C library's rand().
+  // Draws Variance with one call of the C library's rand(); the hiss has a generator of its own.
   AnalogModels();
   ~AnalogModels() = default;
 
@@ -75,6 +78,11 @@ public:
   // Selects the saturation model; a change restarts the silent calls.
   void SetModel(int model);
   double TubeStageTick(TubeStage& stage, double x) noexcept;
+
+  // The colouring of one stretch of processing, frame by frame, with every state that carries from
+  // frame to frame in locals; Finish puts it back. ProcessInterleaved runs it, and so can a caller that
+  // interleaves the stage with other stages.
+  class Frames;
 
   int32_t Model = ModelTanh;
   int32_t ActiveModel = ModelTanh;
@@ -89,8 +97,274 @@ public:
   OnePole DcBlock;
   int32_t SilentLimit = 20;
   int32_t SilentCount = 0;
+  // The hiss generator's state: this instance's own, seeded once at construction; touched only by
+  // processing.
+  uint64_t HissState;
 
 private:
   double EffectiveRate() const noexcept;
   void DesignDcBlock() noexcept;
+};
+
+// The valve curves as doubles: exact copies of TubeCurveTables' values.
+const double* TubeCurveAsDoubles(int table) noexcept;
+
+namespace analog_detail
+{
+inline constexpr double kTiny = 1e-23; // keeps the one-pole recursions off denormals
+// Shifts the asymmetric curve so that 0 maps to 0: 1 - 2 tanh(0.5).
+inline constexpr double kAsymmetricOffset = 0.07576568547998053;
+inline constexpr double kAsymmetricGain = 1.25458;
+// Hiss: uniform noise in [-1, 1) at -106 dB.
+inline constexpr float kRandScale = 1.0f / 1073741824.0f; // 2^-30
+inline constexpr double kHissLevel = 5.011872336273938e-6;
+// Valve stage: the plate's resting offset and the output scale (negative: the stage inverts once more).
+inline constexpr double kPlateOffset = 2.7836976224926957;
+inline constexpr double kValveOutputScale = -6.018662628995521;
+
+// The hiss generator: splitmix64, two 31-bit draws per 64-bit output, uniform like rand() but with no
+// lock and no state shared between instances.
+inline uint64_t Scramble(uint64_t z) noexcept
+{
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+inline uint64_t SplitMix64(uint64_t& state) noexcept
+{
+  return Scramble(state += 0x9E3779B97F4A7C15ull);
+}
+
+// A draw r in 0 .. 2^31 - 1 becomes r x 2^-30 - 1 in single precision, uniform in [-1, 1), at -106 dB.
+inline double Hiss(uint32_t r) noexcept
+{
+  const float noise = static_cast<float>(r) * kRandScale - 1.0f;
+  return noise * kHissLevel;
+}
+
+// The two channels' valve stages, one per lane of two-double vectors, with state and derived
+// constants in locals for a block of frames; written back to the TubeStages afterwards.
+//
+// A stage's feedback loop (plate value, feedback low-pass, table position, lookup, plate value) is what
+// a block waits for, frame after frame. The only term of the next table position that depends on the
+// last looked-up value v is ppu x b0 x (R1 / R2) x v; everything else (the input low-pass, the feedback
+// filter's history, the constants) is summed beforehand, so the loop itself is one multiply-add, the
+// lookup and the interpolation. The filter states themselves step exactly as the stage defines them.
+class ValvePair
+{
+public:
+  using V2 = Dsp::simd::V2;
+
+  ValvePair(const TubeStage& left, const TubeStage& right) noexcept
+  {
+    const TubeStage* stages[2] = {&left, &right};
+    for (int c = 0; c < 2; ++c)
+    {
+      const TubeStage& s = *stages[c];
+      const int table = s.CurveTable == 1 ? 1 : 0;
+      const TubeCurveHeader& header = TubeCurveTables[table]->Header;
+      Table[c] = TubeCurveAsDoubles(table);
+      Last[c] = header.Count - 1;
+      LastPosition[c] = Last[c];
+      const double lowest = header.LowestInput;
+      PointsPerUnit[c] = header.PointsPerUnit;
+      FeedbackRatio[c] = s.R1 / s.R2;
+      PlateBase[c] = (s.R2 / s.R1) * s.Bias - s.Reference;
+      InputOffset[c] = s.Bias + lowest;
+      OutputScale[c] = kValveOutputScale / s.Reference;
+      UseOutputFilter[c] = !s.NoOutputFilter;
+      In.Set(c, s.InputFilter);
+      Feedback.Set(c, s.FeedbackFilter);
+      Out.Set(c, s.OutputFilter);
+      Plate[c] = s.Plate;
+      Value[c] = s.Plate - (PlateBase[c] - kPlateOffset);
+      // Without feedback the filter still steps but does not reach the position.
+      const double use = s.NoFeedback ? 0.0 : 1.0;
+      FromValue[c] = use * PointsPerUnit[c] * s.FeedbackFilter.b0 * FeedbackRatio[c];
+      FromRest[c] = use * s.FeedbackFilter.b0 * (FeedbackRatio[c] * (PlateBase[c] - kPlateOffset) + kTiny);
+      FromInput1[c] = use * s.FeedbackFilter.b1;
+      FromOutput1[c] = use * s.FeedbackFilter.a1;
+    }
+  }
+
+  // One frame, left in lane 0 and right in lane 1.
+  V2 Tick(V2 x) noexcept
+  {
+    const V2 y = In.Tick(x + kTiny);
+    // The feedback filter's value-independent part goes into the position first; then the filter steps on
+    // the plate value before this lookup, as the stage defines it.
+    const V2 rest = FromRest + (FromInput1 * Feedback.x1 + FromOutput1 * Feedback.y1);
+    const V2 pos = FromValue * Value + PointsPerUnit * ((y - InputOffset) + rest);
+    Feedback.Tick(FeedbackRatio * Plate + kTiny);
+
+    const auto inside = (pos > -1.0) & (pos < LastPosition);
+    V2 v;
+    if ((inside[0] & inside[1]) != 0) [[likely]]
+    {
+      const int32_t i0 = static_cast<int32_t>(pos[0]), i1 = static_cast<int32_t>(pos[1]);
+      const V2 w = pos - V2{static_cast<double>(i0), static_cast<double>(i1)};
+      v = (1.0 - w) * V2{Table[0][i0], Table[1][i1]} + w * V2{Table[0][i0 + 1], Table[1][i1 + 1]};
+    }
+    else
+      v = V2{Lookup(0, pos[0]), Lookup(1, pos[1])};
+    Value = v;
+
+    Plate = (PlateBase + v) - kPlateOffset;
+    if (!UseOutputFilter[0] && !UseOutputFilter[1]) [[likely]]
+      return Plate * OutputScale;
+    const V2 filtered = Out.Tick(Plate + kTiny) * OutputScale;
+    const V2 plain = Plate * OutputScale;
+    return V2{UseOutputFilter[0] ? filtered[0] : plain[0], UseOutputFilter[1] ? filtered[1] : plain[1]};
+  }
+
+  void WriteBack(TubeStage& left, TubeStage& right) const noexcept
+  {
+    TubeStage* stages[2] = {&left, &right};
+    for (int c = 0; c < 2; ++c)
+    {
+      TubeStage& s = *stages[c];
+      s.Plate = Plate[c];
+      In.Put(s.InputFilter, c);
+      Feedback.Put(s.FeedbackFilter, c);
+      Out.Put(s.OutputFilter, c);
+    }
+  }
+
+  bool StateIsFinite() const noexcept
+  {
+    const V2 sum = Plate + In.x1 + In.y1 + Feedback.x1 + Feedback.y1 + Out.x1 + Out.y1;
+    return std::isfinite(sum[0] + sum[1]);
+  }
+
+private:
+  // A one-pole filter of the stage in both lanes; its steps compute what OnePole::Tick computes.
+  struct Lanes
+  {
+    V2 b0{}, b1{}, a1{}, x1{}, y1{};
+    void Set(int c, const OnePole& f) noexcept
+    {
+      b0[c] = f.b0;
+      b1[c] = f.b1;
+      a1[c] = f.a1;
+      x1[c] = f.x1[0];
+      y1[c] = f.y1[0];
+    }
+    void Put(OnePole& f, int c) const noexcept
+    {
+      f.x1[0] = x1[c];
+      f.y1[0] = y1[c];
+    }
+    V2 Tick(V2 x) noexcept
+    {
+      const V2 y = b0 * x + b1 * x1 + a1 * y1;
+      x1 = x;
+      y1 = y;
+      return y;
+    }
+  };
+
+  // Either end of the table, or the extrapolation between -1 and 0 (which truncates to index 0).
+  double Lookup(int c, double pos) const noexcept
+  {
+    if (!(pos > -1.0)) return Table[c][0]; // also NaN: truncation would give an index below 0
+    if (pos >= Last[c]) return Table[c][Last[c]];
+    const int32_t i = static_cast<int32_t>(pos);
+    const double w = pos - i;
+    return (1.0 - w) * Table[c][i] + w * Table[c][i + 1];
+  }
+
+  const double* Table[2];
+  int32_t Last[2];
+  V2 LastPosition, PointsPerUnit, FeedbackRatio, PlateBase;
+  V2 InputOffset; // bias + the table's lowest input
+  V2 OutputScale; // the output factor / reference
+  bool UseOutputFilter[2];
+  Lanes In, Feedback, Out;
+  V2 Plate, Value;
+  V2 FromValue;   // weight of the last table value in the next position
+  V2 FromInput1;  // the feedback filter's b1 and a1, or 0 without feedback
+  V2 FromOutput1;
+  V2 FromRest;  // the feedback filter's b0 x the constant part of its input
+};
+
+} // namespace analog_detail
+
+class AnalogModels::Frames
+{
+public:
+  using V2 = Dsp::simd::V2;
+
+  explicit Frames(AnalogModels& a) noexcept
+      : Owner(a), Model(a.Model), HissOn(a.HissOn), InverseDrive(1.0 / a.Drive), Drive(a.Drive),
+        Dc{a.DcBlock.b0, a.DcBlock.b1, a.DcBlock.a1}, DcX1{a.DcBlock.x1[0], a.DcBlock.x1[1]},
+        DcY1{a.DcBlock.y1[0], a.DcBlock.y1[1]}, Valve(a.Tube[0], a.Tube[1]), Noise(a.HissState),
+        Silent(a.SilentCount < a.SilentLimit)
+  {
+  }
+
+  // One frame, left in lane 0 and right in lane 1: 1 / drive, the saturation, the hiss, the DC high-pass,
+  // the drive, and silence for the first calls after a model change.
+  V2 Frame(V2 x) noexcept
+  {
+    using namespace analog_detail;
+    x *= InverseDrive;
+    if (Model == ModelValve)
+      x = Valve.Tick(x);
+    else if (Model == ModelAsymmetricTanh)
+      for (int c = 0; c < 2; ++c) x[c] = (2.0 * std::tanh(0.5 * x[c] + 0.5) - 1.0 + kAsymmetricOffset) * kAsymmetricGain;
+    else if (Model == ModelTanh)
+      for (int c = 0; c < 2; ++c) x[c] = std::tanh(x[c]);
+    if (HissOn)
+    {
+      const uint64_t draw = SplitMix64(Noise);
+      x += V2{Hiss(static_cast<uint32_t>(draw >> 33)), Hiss(static_cast<uint32_t>(draw) >> 1)};
+    }
+    const V2 in = x + kTiny;
+    const V2 y = Dc[0] * in + Dc[1] * DcX1 + Dc[2] * DcY1;
+    DcX1 = in;
+    DcY1 = y;
+    const V2 out = y * Drive;
+    return Silent ? out * 0.0 : out;
+  }
+
+  // The states go back (after a non-finite input they are cleared instead, which would otherwise silence
+  // the stage for good); a silent call is counted.
+  void Finish() noexcept
+  {
+    AnalogModels& a = Owner;
+    a.HissState = Noise;
+    if (std::isfinite(DcX1[0] + DcX1[1] + DcY1[0] + DcY1[1]) && Valve.StateIsFinite())
+    {
+      a.DcBlock.x1[0] = DcX1[0];
+      a.DcBlock.x1[1] = DcX1[1];
+      a.DcBlock.y1[0] = DcY1[0];
+      a.DcBlock.y1[1] = DcY1[1];
+      if (Model == ModelValve) Valve.WriteBack(a.Tube[0], a.Tube[1]);
+    }
+    else
+    {
+      a.DcBlock.Clear();
+      for (TubeStage& s : a.Tube)
+      {
+        s.Plate = 0.0;
+        s.InputFilter.Clear();
+        s.FeedbackFilter.Clear();
+        s.OutputFilter.Clear();
+      }
+    }
+    if (Silent) ++a.SilentCount;
+  }
+
+private:
+  AnalogModels& Owner;
+  int32_t Model;
+  bool HissOn;
+  double InverseDrive;
+  double Drive;
+  double Dc[3]; // b0, b1, a1 of the DC high-pass, shared by both channels
+  V2 DcX1, DcY1;
+  analog_detail::ValvePair Valve;
+  uint64_t Noise;
+  bool Silent;
 };

@@ -137,12 +137,15 @@ void AudioCompressor::RunPiece(double* buffer, int frames, const double* second,
   const double mix = Mix;
   const double dryShare = 1.0 - mix;
   double* dry = DryBuffer.get();
+  // A mix of exactly 1 passes the processed signal as it is: no dry copy, no blend.
+  const bool blend = mix != 1.0;
   if (factor < 2)
   {
-    std::copy(buffer, buffer + 2 * frames, dry);
+    if (blend) std::copy(buffer, buffer + 2 * frames, dry);
     if (PreAnalog) EmbeddedAnalog.RunOversampled(buffer, frames);
     ProcessInterleaved(buffer, second, frames);
-    for (int i = 0; i < 2 * frames; ++i) buffer[i] = buffer[i] * mix + dry[i] * dryShare;
+    if (blend)
+      for (int i = 0; i < 2 * frames; ++i) buffer[i] = buffer[i] * mix + dry[i] * dryShare;
     return;
   }
 
@@ -156,7 +159,7 @@ void AudioCompressor::RunPiece(double* buffer, int frames, const double* second,
       work[2 * (i * factor + k) + 1] = buffer[2 * i + 1];
     }
   UpFilter.Process(n, work);
-  std::copy(work, work + 2 * n, dry);
+  if (blend) std::copy(work, work + 2 * n, dry);
   // The second input is only carried along; without one the side path stays silent.
   if (second != nullptr)
   {
@@ -170,7 +173,8 @@ void AudioCompressor::RunPiece(double* buffer, int frames, const double* second,
   }
   if (PreAnalog) EmbeddedAnalog.RunOversampled(work, n);
   ProcessInterleaved(work, side, n);
-  for (int i = 0; i < 2 * n; ++i) work[i] = work[i] * mix + dry[i] * dryShare;
+  if (blend)
+    for (int i = 0; i < 2 * n; ++i) work[i] = work[i] * mix + dry[i] * dryShare;
   DownFilter.Process(n, work);
   for (int i = 0; i < frames; ++i)
   {

@@ -75,10 +75,13 @@ void AudioProcessor::RunPiece(double* buffer, int frames) noexcept
       }
     UpFilter.Process(n, work);
   }
+  // A mix of exactly 1 passes the processed signal as it is: no dry copy, no blend.
+  const bool blend = mix != 1.0;
   double* dry = DryBuffer.get();
-  std::copy(work, work + 2 * n, dry);
+  if (blend) std::copy(work, work + 2 * n, dry);
   ProcessInterleaved(work, n);
-  for (int i = 0; i < 2 * n; ++i) work[i] = work[i] * mix + dry[i] * dryShare;
+  if (blend)
+    for (int i = 0; i < 2 * n; ++i) work[i] = work[i] * mix + dry[i] * dryShare;
   if (factor >= 2)
   {
     DownFilter.Process(n, work);

@@ -48,9 +48,22 @@ struct EmphasisClipper
     return Abs(z + 0.5) - Abs(z - 0.5);
   }
 
-  // The shelves in block form for the vector paths, derived from Shelf's designs when they change.
+  // The stage for a stretch of processing, B values (2 or 4) at a time, with the shelves' histories in
+  // locals; Finish puts them back. The boosts, the clipper and the cuts are separate steps, so that a
+  // caller can run them in separate passes or interleave them with other work: the clipper's division
+  // would otherwise stand between the recursions and stall them.
+  template <int B> class Blocks;
+
+  // The shelves in block form, derived from Shelf's designs when they change.
   Dsp::BlockBiquad<2> Shelf2[4];
   Dsp::BlockBiquad<4> Shelf4[4];
+  template <int B> Dsp::BlockBiquad<B>* BlockForms() noexcept
+  {
+    if constexpr (B == 4)
+      return Shelf4;
+    else
+      return Shelf2;
+  }
 
 private:
   // Polynomial and rational part of the clipper: y = x (a7 |x|^7 + a3 |x|^3 + |x| + a0),
@@ -59,4 +72,76 @@ private:
   static constexpr double kA3 = 0.757118539838817;
   static constexpr double kA0 = 0.773062670268356;
   static constexpr double kD = 0.795956503022967;
+};
+
+template <int B> class EmphasisClipper::Blocks
+{
+public:
+  using V = Dsp::simd::Vec<B>;
+
+  explicit Blocks(EmphasisClipper& e) noexcept : Owner(e)
+  {
+    Dsp::BlockBiquad<B>* forms = e.BlockForms<B>();
+    for (int i = 0; i < 4; ++i)
+    {
+      const Dsp::BiquadSection s = e.Shelf[i].Section();
+      Coefficients[i] = s.k;
+      forms[i].Design(s.k);
+      Forms[i] = &forms[i];
+      State[i] = Dsp::BlockBiquadState<B>::From(s);
+    }
+  }
+
+  V Boost(V x) noexcept { return State[1].Step(*Forms[1], State[0].Step(*Forms[0], x)); }
+  V Cut(V x) noexcept { return State[3].Step(*Forms[3], State[2].Step(*Forms[2], x)); }
+
+  // One value, or one frame, through the boosts or the cuts, for values that do not fill a block.
+  double Boost(double x) noexcept { return Tick(1, Tick(0, x)); }
+  double Cut(double x) noexcept { return Tick(3, Tick(2, x)); }
+  Dsp::simd::V2 Boost(Dsp::simd::V2 x) noexcept
+    requires(B != 2)
+  {
+    const double left = Boost(x[0]);
+    return Dsp::simd::V2{left, Boost(x[1])};
+  }
+  Dsp::simd::V2 Cut(Dsp::simd::V2 x) noexcept
+    requires(B != 2)
+  {
+    const double left = Cut(x[0]);
+    return Dsp::simd::V2{left, Cut(x[1])};
+  }
+
+  // The histories go back to the stage; after a non-finite input they are cleared instead, which would
+  // otherwise silence the stage for good.
+  void Finish() noexcept
+  {
+    Dsp::BiquadSection s[4];
+    bool finite = true;
+    for (int i = 0; i < 4; ++i)
+    {
+      s[i].k = Coefficients[i];
+      State[i].To(s[i]);
+      finite = finite && s[i].HistoryIsFinite();
+    }
+    for (int i = 0; i < 4; ++i)
+      if (finite)
+        Owner.Shelf[i].SetSection(s[i]);
+      else
+        Owner.Shelf[i].ClearHistory();
+  }
+
+private:
+  double Tick(int shelf, double x) noexcept
+  {
+    Dsp::BiquadSection s{Coefficients[shelf]};
+    State[shelf].To(s);
+    const double y = s.Tick(x);
+    State[shelf] = Dsp::BlockBiquadState<B>::From(s);
+    return y;
+  }
+
+  EmphasisClipper& Owner;
+  Dsp::BiquadCoefficients Coefficients[4];
+  const Dsp::BlockBiquad<B>* Forms[4];
+  Dsp::BlockBiquadState<B> State[4];
 };

@@ -27,6 +27,12 @@ public:
   operator T() const noexcept { return load(); }
   T load() const noexcept { return Value.load(std::memory_order_relaxed); }
   void store(T value) noexcept { Value.store(value, std::memory_order_relaxed); }
+  // Stores value only while the member still holds expected: a loop that works on a copy writes its
+  // result back without overwriting what another thread wrote in the meantime (a reset wins).
+  void StoreUnlessChanged(T expected, T value) noexcept
+  {
+    Value.compare_exchange_strong(expected, value, std::memory_order_relaxed);
+  }
 
 private:
   std::atomic<T> Value;

@@ -1,5 +1,6 @@
 #include "dsp/VintageOptoCompressor.h"
 #include "dsp/Decibels.h"
+#include "platform/core/InstructionSet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,16 +8,30 @@
 namespace
 {
 constexpr double kThresholdRangeDb = -40.0;
-constexpr double kMaxMakeupDb = 20.0;
 // Detector pre-emphasis and low-pass.
 constexpr double kPeakHz = 6000.0;
 constexpr double kPeakGainDb = 7.0;
 constexpr double kPeakQ = 0.6;
 constexpr double kLowPassHz = 11000.0;
 constexpr double kLowPassQ = 0.707;
-// Share of the raw input in the detector in "Limit" mode.
-constexpr double kLimitRawShare = 0.04;
-constexpr double kKneeWidthPerDb = -0.3;
+// The frames of a block; the instruction sets differ only in how this is compiled.
+inline void RunFrames(VintageOptoCompressor& c, double* buffer, int frames) noexcept
+{
+  VintageOptoCompressor::Frames run(c);
+  if (frames <= 0) return;
+  for (int i = 0; i < frames; ++i) run.Frame(buffer[2 * i], buffer[2 * i + 1]);
+  run.Finish();
+}
+
+VARO_TARGET_AVX2_FMA void RunFramesAvx2(VintageOptoCompressor& c, double* buffer, int frames) noexcept
+{
+  RunFrames(c, buffer, frames);
+}
+
+VARO_TARGET_BASELINE void RunFramesBaseline(VintageOptoCompressor& c, double* buffer, int frames) noexcept
+{
+  RunFrames(c, buffer, frames);
+}
 } // namespace
 
 VintageOptoCompressor::VintageOptoCompressor()
@@ -74,79 +89,8 @@ void VintageOptoCompressor::Refresh()
 
 void VintageOptoCompressor::ProcessInterleaved(double* buffer, const double* /*second*/, int frames)
 {
-  const double p = Params[3];
-  double makeup = 1.0;
-  if (AutoMakeup)
-  {
-    const double T = Threshold;
-    const double c = (0.25 * (0.0 - T) + T) * p;
-    makeup = std::exp(kNeperPerDb * std::fabs(std::max(-kMaxMakeupDb, c)));
-  }
-  MinGain = 1.0;
-  const bool limit = LimitMode;
-  const double e = limit ? kLimitRawShare : 0.0;
-  const double k = limit ? 1.0 - kLimitRawShare : 1.0;
-  if (frames <= 0) return;
-
-  const double T = Threshold;
-  const double W = kKneeWidthPerDb * T;
-  const double lower = T - 0.5 * W;
-  const double upper = 0.5 * W + T;
-
-  double minGain = 1.0;
-  for (int i = 0; i < frames; ++i)
-  {
-    const int32_t selector = ChannelSelector;
-    if (selector == 0) ChannelGain[0] = 1.0;
-    if (selector == 1) ChannelGain[1] = 1.0;
-    const double G0 = ChannelGain[0];
-    const double G1 = ChannelGain[1];
-    const double x0 = buffer[2 * i];
-    const double x1 = buffer[2 * i + 1];
-
-    double d[2];
-    d[0] = e * x0 + k * (G0 * x0);
-    buffer[2 * i] = (G0 * x0) * makeup;
-    int detectors = 1;
-    if (Unlinked)
-    {
-      d[1] = e * x1 + k * (G1 * x1);
-      buffer[2 * i + 1] = (G1 * x1) * makeup;
-      detectors = 2;
-    }
-    else
-    {
-      // Linked detection sums the channels: the same signal in both drives it 6 dB hotter.
-      d[0] = d[0] + (k * (G0 * x1) + e * x1);
-      buffer[2 * i + 1] = (G0 * x1) * makeup;
-    }
-
-    for (int j = 0; j < detectors; ++j)
-    {
-      const double a = std::fabs(LowPassFilter[j].Tick(PeakFilter[j].Tick(d[j])));
-      const double fast = FastEnvelope[j].Step(a);
-      const double slow = SlowEnvelope[j].Step(a);
-      const double L = 0.5 * fast + 0.5 * slow;
-      const double level = kDbPerNeper * std::log(std::fabs(L));
-      double P;
-      if (W > 0.0 && lower < level && level < upper)
-        P = ((level - lower) / W) * 0.5 * (lower - level); // the knee of an infinite ratio
-      else
-        P = std::min(Threshold - level, 0.0);
-      const double g = std::exp(kNeperPerDb * P);
-      double gain = g * g * g;
-      if (!std::isfinite(gain))
-      {
-        // A non-finite input reached the detector: start it afresh instead of staying poisoned.
-        PeakFilter[j].ClearHistory();
-        LowPassFilter[j].ClearHistory();
-        FastEnvelope[j].Level = 0.0;
-        SlowEnvelope[j].Level = 0.0;
-        gain = 1.0;
-      }
-      ChannelGain[j] = gain;
-    }
-    minGain = std::min(minGain, std::min<double>(ChannelGain[1], ChannelGain[0]));
-  }
-  MinGain = minGain;
+  if (VARO_HAS_AVX2_PATH && iplug::ActiveInstructionSet() == iplug::EInstructionSet::kAvx2Fma)
+    RunFramesAvx2(*this, buffer, frames);
+  else
+    RunFramesBaseline(*this, buffer, frames);
 }

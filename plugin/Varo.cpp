@@ -69,11 +69,6 @@ constexpr int kFactorCodeForRatio[9] = {0, 0, iplug::k2x, 0, iplug::k4x, 0, 0, 0
 constexpr int kLatencyForRatio[9] = {0, 0, 4, 0, 5, 0, 0, 0, 5};
 constexpr int kLogicTailSize = 0xffffff;
 
-void Scale(double* values, int count, double factor)
-{
-  for (int i = 0; i < count; ++i) values[i] *= factor;
-}
-
 // Rounded to the parameter's step (halves away from zero) and clamped to its range, also for the
 // parameters the platform does not round on set ("Input", "Output", the percentages).
 double Quantise(const IParam& param, double value)
@@ -474,86 +469,33 @@ void Varo::ProcessOversampledBlock(double** inputs, double** outputs, int n)
 
 void Varo::ProcessChainPiece(const double* in0, const double* in1, double* out0, double* out1, int n)
 {
-  double* w = mWork.data();
-  double* d = mDry.data();
-  const int values = 2 * n;
-
-  for (int i = 0; i < n; ++i)
+  ChainSettings settings;
+  settings.InputGain = Mirror(kMirrorInputGain);
+  settings.Bypass = Mirror(kBypass) != 0.0;
+  settings.AnalogPre = Mirror(kAnalog) != 0.0;
+  if (!settings.Bypass)
   {
-    w[2 * i] = in0[i];
-    w[2 * i + 1] = in1[i];
-  }
-  Scale(w, values, Mirror(kMirrorInputGain));
-
-  if (Mirror(kBypass) == 0.0)
-  {
-    if (Mirror(kAnalog) != 0.0)
-    {
-      // The emphasis clipper works around 0 VU: bring the level down by 18 dB and back.
-      PreEmphasis.Process(w, values, kMinus18dB, kPlus18dB);
-    }
-    std::copy_n(w, values, d);
-
     // The mode is read once; the compressor's channel switches are set for every mode here, so a
     // switch to "Stereo" or "Dual mono" from another thread cannot leave "Mid"/"Side" settings behind.
     const int mode = GetParam(kMode)->Int();
-    const bool midSide = mode == kModeMid || mode == kModeSide;
-    if (midSide)
-    {
-      for (int i = 0; i < n; ++i)
-      {
-        const double l = w[2 * i], r = w[2 * i + 1];
-        w[2 * i] = (l + r) * 0.5;
-        w[2 * i + 1] = (l - r) * 0.5;
-      }
-      Compressor->Unlinked = true;
-      Compressor->ChannelSelector = mode - kModeMid;
-    }
-    else
-    {
-      Compressor->Unlinked = mode == kModeDualMono;
-      Compressor->ChannelSelector = -1;
-    }
-
-    Compressor->RunOversampled(w, n, nullptr);
-
-    if (midSide)
-    {
-      for (int i = 0; i < n; ++i)
-      {
-        const double m = w[2 * i], s = w[2 * i + 1];
-        w[2 * i] = m + s;
-        w[2 * i + 1] = m - s;
-      }
-    }
-
-    const double wet = Mirror(kWetOut);
-    const double dry = Mirror(kDryOut);
-    for (int i = 0; i < values; ++i) w[i] = w[i] * wet + d[i] * dry;
-
+    settings.MidSide = mode == kModeMid || mode == kModeSide;
+    Compressor->Unlinked = settings.MidSide || mode == kModeDualMono;
+    Compressor->ChannelSelector = settings.MidSide ? mode - kModeMid : -1;
+    settings.Wet = Mirror(kWetOut);
+    settings.Dry = Mirror(kDryOut);
     // Make-up: ("Gain" / 100)^3 x 100, so +40 dB at 100 %.
     const double gain = Mirror(kGain);
-    const double makeup = gain * gain * gain * kPlus40dB;
-    Scale(w, values, makeup);
-
-    if (Mirror(kAnalog) != 0.0)
-    {
-      Analog.RunOversampled(w, n);
-      PostEmphasis.Process(w, values, kMinus18dB, kPlus18dB);
-    }
-
-    if (Mirror(kGainCompensation) != 0.0 && makeup > 0.0 && n > 0) Scale(w, values, 1.0 / makeup);
+    settings.Makeup = gain * gain * gain * kPlus40dB;
+    settings.AnalogPost = Mirror(kAnalog) != 0.0;
+    settings.GainCompensation = Mirror(kGainCompensation) != 0.0;
   }
+  settings.OutputGain = Mirror(kMirrorOutputGain);
+
+  ChainStages stages{PreEmphasis, *Compressor, Analog, PostEmphasis};
+  RunChain(settings, stages, in0, in1, out0, out1, mWork.data(), mDry.data(), n);
 
   // Also when bypassed: the compressor did not run, so the record keeps showing its last gain.
   if (mOwnRecord) mOwnRecord->GainReduction.store(Compressor->GetGain(), std::memory_order_relaxed);
-
-  Scale(w, values, Mirror(kMirrorOutputGain));
-  for (int i = 0; i < n; ++i)
-  {
-    out0[i] = w[2 * i];
-    out1[i] = w[2 * i + 1];
-  }
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -20,6 +20,7 @@ using VaroFormatBase = iplug::IPlugAAX;
 #include "dsp/AnalogModels.h"
 #include "dsp/AutoGain.h"
 #include "dsp/EmphasisClipper.h"
+#include "dsp/ProcessingChain.h"
 #include "dsp/RelaxedAtomic.h"
 #include "dsp/VintageOptoCompressor.h"
 #include "platform/core/OverSampler.h"

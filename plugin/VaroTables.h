@@ -124,8 +124,3 @@ inline constexpr std::array<FactoryPreset, 10> kFactoryPresets{{
     {"all auto master bus", {21, 1, 1, 73.75, -3, 1, 0, 0, 1, 1, 0, -0.0, 0, 1, 100, 0, 2, 1}},
     {"all auto vocal slam", {21, 1, 1, 88.75, -10, 1, 0, 0, 0, 1, 0, -0.0, 0, 1, 100, 0, 2, 1}},
 }};
-
-// The chain's fixed gains as linear factors: -18 dB, +18 dB and +40 dB.
-inline constexpr double kMinus18dB = 0.1258925411794219;
-inline constexpr double kPlus18dB = 7.943282347242489;
-inline constexpr double kPlus40dB = 99.99999999999089;

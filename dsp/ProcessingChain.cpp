@@ -1,0 +1,282 @@
+#include "dsp/ProcessingChain.h"
+
+#include "dsp/Decibels.h"
+#include "platform/core/InstructionSet.h"
+#include "platform/dspfilters/Simd.h"
+
+#include <algorithm>
+
+namespace
+{
+using Dsp::simd::Load;
+using Dsp::simd::Store;
+using Dsp::simd::V2;
+using Dsp::simd::Vec;
+
+// The interleaved frames f, f + 1, ... that a vector of L lanes holds, from two channels.
+template <int L> Vec<L> Interleave(const double* in0, const double* in1, int f) noexcept
+{
+  Vec<L> x;
+  for (int j = 0; j < L / 2; ++j)
+  {
+    x[2 * j] = in0[f + j];
+    x[2 * j + 1] = in1[f + j];
+  }
+  return x;
+}
+
+template <int L> void Deinterleave(Vec<L> x, double* out0, double* out1, int f) noexcept
+{
+  for (int j = 0; j < L / 2; ++j)
+  {
+    out0[f + j] = x[2 * j];
+    out1[f + j] = x[2 * j + 1];
+  }
+}
+
+// Per frame (a, b): (a + b, a - b), times scale; the same additions as on scalars.
+template <int L> Vec<L> SumAndDifference(Vec<L> x, double scale) noexcept
+{
+  Vec<L> first, second, sign;
+  for (int j = 0; j < L; ++j)
+  {
+    first[j] = x[j & ~1];
+    second[j] = x[j | 1];
+    sign[j] = (j & 1) != 0 ? -1.0 : 1.0;
+  }
+  const Vec<L> r = first + sign * second;
+  return scale == 1.0 ? r : r * scale;
+}
+
+// The chain with every stage's state in locals, B values (B / 2 frames) at a time.
+//
+// The stages are software-pipelined: in each step the input stage takes the newest frames, and each
+// later stage the frames the stage before it finished in an earlier step. So no stage waits for another
+// within a step, and the processor runs all their recursions side by side: the compressor's feedback
+// loop, the valve's, and the eight shelves' each wait only for their own previous result. Frames pass
+// through the work buffer from stage to stage.
+template <int B> class Pipeline
+{
+public:
+  using V = Vec<B>;
+  static constexpr int kUnit = B / 2; // frames per step
+  static constexpr int kStages = 7;
+
+  Pipeline(const ChainSettings& s, ChainStages& st, const double* in0, const double* in1, double* out0,
+           double* out1, double* work, double* dry) noexcept
+      : S(s), In0(in0), In1(in1), Out0(out0), Out1(out1), W(work), D(dry), Pre(st.Pre), Post(st.Post),
+        Compressor(st.Compressor), Analog(st.Analog), WetDry(s.Wet != 1.0 || s.Dry != 0.0),
+        Compensate(s.GainCompensation && s.Makeup > 0.0), InverseMakeup(1.0 / s.Makeup)
+  {
+  }
+
+  void Run(int n) noexcept
+  {
+    const int units = n / kUnit;
+    const auto live = [units](int u) { return u >= 0 && u < units; };
+    for (int k = 0; k < units + kStages - 1; ++k)
+    {
+      if (live(k)) Input<B>(k * kUnit);
+      if (live(k - 1)) PreClip<B>((k - 1) * kUnit);
+      if (live(k - 2)) PreCut<B>((k - 2) * kUnit);
+      if (live(k - 5)) PostClip<B>((k - 5) * kUnit);
+      if (live(k - 6)) Output<B>((k - 6) * kUnit);
+      if (live(k - 4)) Colour<B>((k - 4) * kUnit);
+      if (live(k - 3)) Compress<B>((k - 3) * kUnit);
+    }
+    // A frame left over from the pairs goes through every stage on its own.
+    for (int f = units * kUnit; f < n; ++f)
+    {
+      Input<2>(f);
+      PreClip<2>(f);
+      PreCut<2>(f);
+      Compress<2>(f);
+      Colour<2>(f);
+      PostClip<2>(f);
+      Output<2>(f);
+    }
+    Pre.Finish();
+    Post.Finish();
+    Compressor.Finish();
+    if (S.AnalogPost) Analog.Finish();
+  }
+
+private:
+  // Input gain; the pre-emphasis boosts at 18 dB down.
+  template <int L> void Input(int f) noexcept
+  {
+    Vec<L> x = Interleave<L>(In0, In1, f);
+    if (S.InputGain != 1.0) x *= S.InputGain;
+    if (S.AnalogPre) x = Pre.Boost(x * kMinus18dB);
+    Store(W + 2 * f, x);
+  }
+
+  template <int L> void PreClip(int f) noexcept
+  {
+    if (S.AnalogPre) Store(W + 2 * f, EmphasisClipper::Clip(Load<Vec<L>>(W + 2 * f)));
+  }
+
+  // The pre-emphasis cuts and the 18 dB back; the dry copy; the mid/side encoding.
+  template <int L> void PreCut(int f) noexcept
+  {
+    Vec<L> x = Load<Vec<L>>(W + 2 * f);
+    if (S.AnalogPre) x = Pre.Cut(x) * kPlus18dB;
+    if (WetDry) Store(D + 2 * f, x);
+    if (S.MidSide) x = SumAndDifference<L>(x, 0.5);
+    Store(W + 2 * f, x);
+  }
+
+  template <int L> void Compress(int f) noexcept
+  {
+    for (int j = 0; j < L / 2; ++j) Compressor.Frame(W[2 * (f + j)], W[2 * (f + j) + 1]);
+  }
+
+  // Mid/side decoding, the wet/dry mix, the make-up gain; the analog stage; the post-emphasis boosts.
+  template <int L> void Colour(int f) noexcept
+  {
+    Vec<L> x = Load<Vec<L>>(W + 2 * f);
+    if (S.MidSide) x = SumAndDifference<L>(x, 1.0);
+    if (WetDry) x = x * S.Wet + Load<Vec<L>>(D + 2 * f) * S.Dry;
+    x *= S.Makeup;
+    if (S.AnalogPost)
+    {
+      for (int j = 0; j < L / 2; ++j)
+      {
+        const V2 y = Analog.Frame(V2{x[2 * j], x[2 * j + 1]});
+        x[2 * j] = y[0];
+        x[2 * j + 1] = y[1];
+      }
+      x = Post.Boost(x * kMinus18dB);
+    }
+    Store(W + 2 * f, x);
+  }
+
+  template <int L> void PostClip(int f) noexcept
+  {
+    if (S.AnalogPost) Store(W + 2 * f, EmphasisClipper::Clip(Load<Vec<L>>(W + 2 * f)));
+  }
+
+  // The post-emphasis cuts and the 18 dB back; gain compensation; output gain.
+  template <int L> void Output(int f) noexcept
+  {
+    Vec<L> x = Load<Vec<L>>(W + 2 * f);
+    if (S.AnalogPost) x = Post.Cut(x) * kPlus18dB;
+    if (Compensate) x *= InverseMakeup;
+    if (S.OutputGain != 1.0) x *= S.OutputGain;
+    Deinterleave<L>(x, Out0, Out1, f);
+  }
+
+  const ChainSettings& S;
+  const double* In0;
+  const double* In1;
+  double* Out0;
+  double* Out1;
+  double* W;
+  double* D;
+  EmphasisClipper::Blocks<B> Pre;
+  EmphasisClipper::Blocks<B> Post;
+  VintageOptoCompressor::Frames Compressor;
+  AnalogModels::Frames Analog;
+  bool WetDry;
+  bool Compensate;
+  double InverseMakeup;
+};
+
+VARO_TARGET_AVX2_FMA void RunPipelineAvx2(const ChainSettings& s, ChainStages& st, const double* in0,
+                                          const double* in1, double* out0, double* out1, double* work, double* dry,
+                                          int n) noexcept
+{
+  Pipeline<4>(s, st, in0, in1, out0, out1, work, dry).Run(n);
+}
+
+VARO_TARGET_BASELINE void RunPipelineBaseline(const ChainSettings& s, ChainStages& st, const double* in0,
+                                              const double* in1, double* out0, double* out1, double* work,
+                                              double* dry, int n) noexcept
+{
+  Pipeline<2>(s, st, in0, in1, out0, out1, work, dry).Run(n);
+}
+
+// The fast form covers the stages as the plug-in runs them: no internal oversampling, a mix of 100 %
+// and no analog stage inside the compressor.
+bool PipelineCovers(const ChainStages& st) noexcept
+{
+  const AudioCompressor& c = st.Compressor;
+  const AudioProcessor& a = st.Analog;
+  return c.Oversampling == 1 && c.Mix == 1.0 && !c.PreAnalog && a.Oversampling == 1 && a.Mix == 1.0;
+}
+
+void Scale(double* values, int count, double factor) noexcept
+{
+  for (int i = 0; i < count; ++i) values[i] *= factor;
+}
+} // namespace
+
+void RunChain(const ChainSettings& s, ChainStages& st, const double* in0, const double* in1, double* out0,
+              double* out1, double* work, double* dry, int n) noexcept
+{
+  n = std::max(0, n);
+  if (s.Bypass)
+  {
+    for (int i = 0; i < n; ++i)
+    {
+      out0[i] = in0[i] * s.InputGain * s.OutputGain;
+      out1[i] = in1[i] * s.InputGain * s.OutputGain;
+    }
+    return;
+  }
+  if (!PipelineCovers(st))
+    RunChainStaged(s, st, in0, in1, out0, out1, work, dry, n);
+  else if (VARO_HAS_AVX2_PATH && iplug::ActiveInstructionSet() == iplug::EInstructionSet::kAvx2Fma)
+    RunPipelineAvx2(s, st, in0, in1, out0, out1, work, dry, n);
+  else
+    RunPipelineBaseline(s, st, in0, in1, out0, out1, work, dry, n);
+}
+
+void RunChainStaged(const ChainSettings& s, ChainStages& st, const double* in0, const double* in1, double* out0,
+                    double* out1, double* work, double* dry, int n) noexcept
+{
+  n = std::max(0, n);
+  double* w = work;
+  const int values = 2 * n;
+  for (int i = 0; i < n; ++i)
+  {
+    w[2 * i] = in0[i];
+    w[2 * i + 1] = in1[i];
+  }
+  Scale(w, values, s.InputGain);
+  if (!s.Bypass)
+  {
+    // The emphasis clipper works around 0 VU: the level goes down by 18 dB and back.
+    if (s.AnalogPre) st.Pre.Process(w, values, kMinus18dB, kPlus18dB);
+    std::copy_n(w, values, dry);
+    if (s.MidSide)
+      for (int i = 0; i < n; ++i)
+      {
+        const double l = w[2 * i], r = w[2 * i + 1];
+        w[2 * i] = (l + r) * 0.5;
+        w[2 * i + 1] = (l - r) * 0.5;
+      }
+    st.Compressor.RunOversampled(w, n, nullptr);
+    if (s.MidSide)
+      for (int i = 0; i < n; ++i)
+      {
+        const double m = w[2 * i], side = w[2 * i + 1];
+        w[2 * i] = m + side;
+        w[2 * i + 1] = m - side;
+      }
+    for (int i = 0; i < values; ++i) w[i] = w[i] * s.Wet + dry[i] * s.Dry;
+    Scale(w, values, s.Makeup);
+    if (s.AnalogPost)
+    {
+      st.Analog.RunOversampled(w, n);
+      st.Post.Process(w, values, kMinus18dB, kPlus18dB);
+    }
+    if (s.GainCompensation && s.Makeup > 0.0 && n > 0) Scale(w, values, 1.0 / s.Makeup);
+  }
+  Scale(w, values, s.OutputGain);
+  for (int i = 0; i < n; ++i)
+  {
+    out0[i] = w[2 * i];
+    out1[i] = w[2 * i + 1];
+  }
+}
