@@ -1,5 +1,6 @@
 #include "dsp/AutoGain.h"
 #include "dsp/Decibels.h"
+#include "platform/dspfilters/Simd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,11 @@ constexpr double kBallisticsMs = 150;
 
 void AutoGainBase::ProcessGain(const double* const* channels, int frames) noexcept
 {
-  const double level = MeasureLevel(channels, frames);
+  UpdateGain(MeasureLevel(channels, frames));
+}
+
+void AutoGainBase::UpdateGain(double level) noexcept
+{
   LevelDb = level;
   if (level > ReferenceDb && level >= FloorDb)
   {
@@ -84,6 +89,50 @@ double AutoGainVU::MeasureLevel(const double* const* channels, int frames)
   Stage[0].Level = level0 < kFlushBelow ? 0.0 : level0;
   Stage[1].Level = level1 < kFlushBelow ? 0.0 : level1;
   return kDbPerNeper * std::log(std::fabs(m)) + kVuOffsetDb;
+}
+
+void AutoGainVU::ProcessGainPair(AutoGainVU& first, const double* firstChannel, AutoGainVU& second,
+                                 const double* secondChannel, int frames) noexcept
+{
+  using Dsp::simd::V2;
+  AutoGainVU* followers[2] = {&first, &second};
+  const double* channels[2] = {firstChannel, secondChannel};
+  bool plain = frames > 0;
+  for (AutoGainVU* f : followers)
+    plain = plain && f->Channels == 1 && f->Stage[0].Attack == f->Stage[0].Release &&
+            f->Stage[1].Attack == f->Stage[1].Release;
+  if (!plain)
+  {
+    for (int j = 0; j < 2; ++j) followers[j]->ProcessGain(&channels[j], frames);
+    return;
+  }
+
+  // One channel each and the same coefficient both ways, as the followers are set up: the comparison that
+  // picks the coefficient picks the same value either way, so the stages need no branch.
+  V2 level0{first.Stage[0].Level, second.Stage[0].Level};
+  V2 level1{first.Stage[1].Level, second.Stage[1].Level};
+  const V2 c0{first.Stage[0].Attack, second.Stage[0].Attack};
+  const V2 c1{first.Stage[1].Attack, second.Stage[1].Attack};
+  const V2 rest0 = 1.0 - c0, rest1 = 1.0 - c1;
+  V2 m{0.0, 0.0};
+  for (int i = 0; i < frames; ++i)
+  {
+    // NaN and infinite samples count as silence: they would stick in the stages and in ReferenceDb.
+    V2 p = Dsp::simd::Abs(V2{firstChannel[i], secondChannel[i]});
+    p = Dsp::simd::Select(p <= std::numeric_limits<double>::max(), p, V2{0.0, 0.0});
+    const V2 a = Dsp::simd::Abs(p * kRectifiedSineToPeak);
+    level0 = rest0 * a + level0 * c0;
+    level1 = rest1 * Dsp::simd::Abs(level0) + level1 * c1;
+    m = Dsp::simd::Select(level1 > m, level1, m);
+  }
+  for (int j = 0; j < 2; ++j)
+  {
+    constexpr double kFlushBelow = 1e-100; // as in MeasureLevel
+    AutoGainVU& f = *followers[j];
+    f.Stage[0].Level = level0[j] < kFlushBelow ? 0.0 : level0[j];
+    f.Stage[1].Level = level1[j] < kFlushBelow ? 0.0 : level1[j];
+    f.UpdateGain(kDbPerNeper * std::log(std::fabs(m[j])) + kVuOffsetDb);
+  }
 }
 
 void AutoGainVU::SetRate(int rate)

@@ -26,6 +26,8 @@ public:
   // Measures one block (Channels pointers of frames samples each) and updates the suggested gain.
   // Audio thread; takes no lock.
   void ProcessGain(const double* const* channels, int frames) noexcept;
+  // Updates the suggested gain from a level already measured for a block.
+  void UpdateGain(double level) noexcept;
   // Forgets the loudest level and the suggested gain and clears the measurement.
   void ResetState();
   // The same without ResetLock, for the audio thread, which must not block: every field it writes is a
@@ -58,6 +60,11 @@ public:
   double MeasureLevel(const double* const* channels, int frames) override;
   void SetRate(int rate) override;
   void ResetBallistics() override;
+
+  // ProcessGain of two followers, each on one channel of its own (as the plug-in runs them), in one pass
+  // with the two followers side by side in the lanes of one vector.
+  static void ProcessGainPair(AutoGainVU& first, const double* firstChannel, AutoGainVU& second,
+                              const double* secondChannel, int frames) noexcept;
 
   EnvelopeFollower Stage[2];
 };

@@ -6,6 +6,7 @@
 #include "editor/EditorLayout.h"
 #include "platform/graphics/IControl.h"
 #include "plugin/StateText.h"
+#include "platform/dspfilters/Simd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,6 +83,20 @@ bool SameStep(const IParam& param, double a, double b)
 {
   const double step = param.GetStep() > 0.0 ? param.GetStep() : 1.0;
   return std::round(a / step) == std::round(b / step);
+}
+
+// Values that are not finite become 0, two at a time and without a branch per value.
+void ZeroNonFinite(double* values, int count)
+{
+  using Dsp::simd::V2;
+  int i = 0;
+  for (; i + 2 <= count; i += 2)
+  {
+    const V2 v = Dsp::simd::Load<V2>(values + i);
+    Dsp::simd::Store(values + i, Dsp::simd::Select(Dsp::simd::Abs(v) <= std::numeric_limits<double>::max(), v, V2{}));
+  }
+  for (; i < count; ++i)
+    if (!std::isfinite(values[i])) values[i] = 0.0;
 }
 
 bool IsAudioThreadSource(ChangeSource source)
@@ -418,9 +433,7 @@ void Varo::ProcessBlock(double** inputs, double** outputs, int nFrames)
 
   // A sample that is not a number (or infinite) would stay in every filter and follower state for
   // good; it is taken as silence before anything sees it.
-  for (int c = 0; c < 2; ++c)
-    for (int i = 0; i < nFrames; ++i)
-      if (!std::isfinite(inputs[c][i])) inputs[c][i] = 0.0;
+  for (int c = 0; c < 2; ++c) ZeroNonFinite(inputs[c], nFrames);
 
   if (GetTransportIsRunning())
   {
@@ -435,20 +448,14 @@ void Varo::ProcessBlock(double** inputs, double** outputs, int nFrames)
     OnParamChange(kAutoGainEnable, ChangeSource::Unknown);
   }
 
-  const double* in0 = inputs[0];
-  const double* in1 = inputs[1];
-  InputMeterL.ProcessGain(&in0, nFrames);
-  InputMeterR.ProcessGain(&in1, nFrames);
+  AutoGainVU::ProcessGainPair(InputMeterL, inputs[0], InputMeterR, inputs[1], nFrames);
 
   mChainCalls.store(0, std::memory_order_relaxed);
   OversamplingStage.ProcessBlock(inputs, outputs, nFrames, 2, 2,
                                  [this](double** in, double** out, int n)
                                  { ProcessOversampledBlock(in, out, n); });
 
-  const double* out0 = outputs[0];
-  const double* out1 = outputs[1];
-  OutputMeterL.ProcessGain(&out0, nFrames);
-  OutputMeterR.ProcessGain(&out1, nFrames);
+  AutoGainVU::ProcessGainPair(OutputMeterL, outputs[0], OutputMeterR, outputs[1], nFrames);
 }
 
 void Varo::ProcessOversampledBlock(double** inputs, double** outputs, int n)

@@ -24,6 +24,8 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace iplug
@@ -75,22 +77,35 @@ inline constexpr double kFlushBelow = 1e-20;
 // Two channels travel together, one per lane, so each multiply serves both.
 using Lanes = double __attribute__((vector_size(16)));
 
-// Where a stage reads and writes: either two channel buffers of the caller's sample type (a missing
-// second channel reads as silence and is not written) or one buffer of lane pairs.
+// Where a stage reads and writes: two channel buffers of the caller's sample type, one channel buffer
+// (a missing second channel reads as silence and is not written), or one buffer of lane pairs.
 template <typename T> struct ChannelPair
 {
   T* a;
   T* b;
-  Lanes Load(int i) const noexcept
-  {
-    return Lanes{static_cast<double>(a[i]), b ? static_cast<double>(b[i]) : 0.0};
-  }
+  Lanes Load(int i) const noexcept { return Lanes{static_cast<double>(a[i]), static_cast<double>(b[i])}; }
   void Store(int i, Lanes v) const noexcept
   {
     a[i] = static_cast<T>(v[0]);
-    if (b) b[i] = static_cast<T>(v[1]);
+    b[i] = static_cast<T>(v[1]);
   }
 };
+
+template <typename T> struct SingleChannel
+{
+  T* a;
+  Lanes Load(int i) const noexcept { return Lanes{static_cast<double>(a[i]), 0.0}; }
+  void Store(int i, Lanes v) const noexcept { a[i] = static_cast<T>(v[0]); }
+};
+
+// Calls f with the pair of a and b, or with a alone when b is missing.
+template <typename T, typename F> void WithChannels(T* a, T* b, F&& f)
+{
+  if (b)
+    f(ChannelPair<T>{a, b});
+  else
+    f(SingleChannel<T>{a});
+}
 
 struct LaneBuffer
 {
@@ -107,18 +122,8 @@ template <int N> struct AllpassChain
   std::array<double, N> a{};
   std::array<Lanes, N + 1> s{};
 
-  Lanes Process(Lanes x) noexcept
-  {
-    Lanes in = x;
-    for (int k = 0; k < N; ++k)
-    {
-      const Lanes y = (s[k] + a[k] * in) - a[k] * s[k + 1];
-      s[k] = in;
-      in = y;
-    }
-    s[N] = in;
-    return in;
-  }
+  // The sections written out one after the other (a loop over them would keep the states in memory).
+  Lanes Process(Lanes x) noexcept { return Run(x, std::make_index_sequence<N>{}); }
 
   void Clear() noexcept
   {
@@ -143,6 +148,22 @@ template <int N> struct AllpassChain
           v[l] = 0.0;
       }
     return finite;
+  }
+
+private:
+  template <std::size_t... K> Lanes Run(Lanes x, std::index_sequence<K...>) noexcept
+  {
+    ((x = Section<K>(x)), ...);
+    s[N] = x;
+    return x;
+  }
+
+  // (a + z^-1) / (1 + a z^-1): y = x[n-1] + a (x[n] - y[n-1]), one multiplication.
+  template <std::size_t K> Lanes Section(Lanes in) noexcept
+  {
+    const Lanes y = s[K] + a[K] * (in - s[K + 1]);
+    s[K] = in;
+    return y;
   }
 };
 
@@ -181,30 +202,39 @@ template <int Stage> struct HalfBandStage
     downOdd = Lanes{0.0, 0.0};
   }
 
-  // n input frames -> 2n output frames. out must not overlap in.
+  // n input frames -> 2n output frames. out must not overlap in. The chains' states are locals for the
+  // block, so that they stay in registers.
   template <typename Src, typename Dst> void Upsample(const Src& in, const Dst& out, int n) noexcept
   {
+    auto c0 = up0;
+    auto c1 = up1;
     for (int i = 0; i < n; ++i)
     {
       const Lanes x = in.Load(i);
-      out.Store(2 * i, up0.Process(x));
-      out.Store(2 * i + 1, up1.Process(x));
+      out.Store(2 * i, c0.Process(x));
+      out.Store(2 * i + 1, c1.Process(x));
     }
+    up0 = c0;
+    up1 = c1;
   }
 
   // 2n input frames -> n output frames. out may be in: output i is written after inputs 2i and 2i + 1
   // have been read.
   template <typename Src, typename Dst> void Downsample(const Src& in, const Dst& out, int n) noexcept
   {
+    auto c0 = down0;
+    auto c1 = down1;
     Lanes odd = downOdd;
     for (int i = 0; i < n; ++i)
     {
       const Lanes even = in.Load(2 * i);
       const Lanes nextOdd = in.Load(2 * i + 1);
-      out.Store(i, 0.5 * (down0.Process(even) + down1.Process(odd)));
+      out.Store(i, 0.5 * (c0.Process(even) + c1.Process(odd)));
       odd = nextOdd;
     }
     downOdd = odd;
+    down0 = c0;
+    down1 = c1;
   }
 
   // A lane whose state stopped being finite starts again from silence, so one NaN or infinity in the
@@ -357,7 +387,6 @@ public:
 
 private:
   using Lanes = oversampling::Lanes;
-  using Host = oversampling::ChannelPair<T>;
   using LaneBuffer = oversampling::LaneBuffer;
 
   void SetFactorOnly(EFactor factor) noexcept
@@ -376,30 +405,38 @@ private:
     for (int c = 0; c < nIn; c += 2)
     {
       const bool two = c + 1 < nIn;
-      const Host host{inputs[c] + offset, two ? inputs[c + 1] + offset : nullptr};
-      const Host dest{mUpBuffers[c].data(), two ? mUpBuffers[c + 1].data() : nullptr};
       auto& pair = mInStages[c / 2];
-      int len = n;
-      for (int k = 0; k < stages; ++k)
-      {
-        const LaneBuffer from{mScratch[(k + 1) % 2].data()};
-        const LaneBuffer to{mScratch[k % 2].data()};
-        const bool first = k == 0, last = k == stages - 1;
-        pair.With(k,
-                  [&](auto& st)
+      oversampling::WithChannels(
+          inputs[c] + offset, two ? inputs[c + 1] + offset : nullptr,
+          [&](const auto& host)
+          {
+            oversampling::WithChannels(
+                mUpBuffers[c].data(), two ? mUpBuffers[c + 1].data() : nullptr,
+                [&](const auto& dest)
+                {
+                  int len = n;
+                  for (int k = 0; k < stages; ++k)
                   {
-                    if (first && last)
-                      st.Upsample(host, dest, len);
-                    else if (first)
-                      st.Upsample(host, to, len);
-                    else if (last)
-                      st.Upsample(from, dest, len);
-                    else
-                      st.Upsample(from, to, len);
-                    st.TidyUp();
-                  });
-        len *= 2;
-      }
+                    const LaneBuffer from{mScratch[(k + 1) % 2].data()};
+                    const LaneBuffer to{mScratch[k % 2].data()};
+                    const bool first = k == 0, last = k == stages - 1;
+                    pair.With(k,
+                              [&](auto& st)
+                              {
+                                if (first && last)
+                                  st.Upsample(host, dest, len);
+                                else if (first)
+                                  st.Upsample(host, to, len);
+                                else if (last)
+                                  st.Upsample(from, dest, len);
+                                else
+                                  st.Upsample(from, to, len);
+                                st.TidyUp();
+                              });
+                    len *= 2;
+                  }
+                });
+          });
     }
 
     // The function gets a pointer for every channel the oversampler was built for: a channel the caller
@@ -415,17 +452,13 @@ private:
 
     if (oversampling::kPaddingAtTopRate[mFactor] == 1)
     {
-      for (int c = 0; c < nOut; ++c)
+      for (int c = 0; c < nOut && total > 0; ++c)
       {
         T* buf = mDownBuffers[c].data();
-        double held = mPadState[c];
-        for (int i = 0; i < total; ++i)
-        {
-          const double x = static_cast<double>(buf[i]);
-          buf[i] = static_cast<T>(held);
-          held = x;
-        }
-        mPadState[c] = std::isfinite(held) ? held : 0.0;
+        const double last = static_cast<double>(buf[total - 1]);
+        std::memmove(buf + 1, buf, sizeof(T) * static_cast<size_t>(total - 1));
+        buf[0] = static_cast<T>(mPadState[c]);
+        mPadState[c] = std::isfinite(last) ? last : 0.0;
       }
     }
 
@@ -434,29 +467,37 @@ private:
     for (int c = 0; c < nOut; c += 2)
     {
       const bool two = c + 1 < nOut;
-      const Host src{mDownBuffers[c].data(), two ? mDownBuffers[c + 1].data() : nullptr};
-      const Host host{outputs[c] + offset, two ? outputs[c + 1] + offset : nullptr};
       const LaneBuffer lanes{mScratch[0].data()};
       auto& pair = mOutStages[c / 2];
-      int len = total;
-      for (int k = stages - 1; k >= 0; --k)
-      {
-        len /= 2;
-        const bool top = k == stages - 1, first = k == 0;
-        pair.With(k,
-                  [&](auto& st)
+      oversampling::WithChannels(
+          mDownBuffers[c].data(), two ? mDownBuffers[c + 1].data() : nullptr,
+          [&](const auto& src)
+          {
+            oversampling::WithChannels(
+                outputs[c] + offset, two ? outputs[c + 1] + offset : nullptr,
+                [&](const auto& host)
+                {
+                  int len = total;
+                  for (int k = stages - 1; k >= 0; --k)
                   {
-                    if (top && first)
-                      st.Downsample(src, host, len);
-                    else if (top)
-                      st.Downsample(src, lanes, len);
-                    else if (first)
-                      st.Downsample(lanes, host, len);
-                    else
-                      st.Downsample(lanes, lanes, len);
-                    st.TidyDown();
-                  });
-      }
+                    len /= 2;
+                    const bool top = k == stages - 1, first = k == 0;
+                    pair.With(k,
+                              [&](auto& st)
+                              {
+                                if (top && first)
+                                  st.Downsample(src, host, len);
+                                else if (top)
+                                  st.Downsample(src, lanes, len);
+                                else if (first)
+                                  st.Downsample(lanes, host, len);
+                                else
+                                  st.Downsample(lanes, lanes, len);
+                                st.TidyDown();
+                              });
+                  }
+                });
+          });
     }
   }
 
