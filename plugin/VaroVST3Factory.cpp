@@ -90,23 +90,9 @@ const PClassInfo2& ClassInfo2()
 // never reaches the host.
 FUnknown* CreateFactoryInstance(void* /*context*/)
 {
-  Varo* plug = nullptr;
-  try
-  {
-    {
-      iplug::UILockGuard lock(iplug::UILock());
-      plug = NewPluginInstance(iplug::InstanceInfo{});
-    }
-    // Joining the idle timer may fail too (no thread to be had): the host then gets no object either.
-    iplug::Timer::Join(plug);
-    iplug::Timer::StartThread();
-  }
-  catch (...)
-  {
-    if (plug) static_cast<Vst::IComponent*>(plug)->release();
-    return nullptr;
-  }
-  return static_cast<Vst::IComponent*>(plug);
+  Varo* plug = NewPluginInstanceOnTimer(iplug::InstanceInfo{},
+                                        [](Varo* made) { static_cast<Vst::IComponent*>(made)->release(); });
+  return plug ? static_cast<Vst::IComponent*>(plug) : nullptr;
 }
 
 namespace

@@ -1,8 +1,6 @@
 #include "formats/aax/VaroAAX.h"
 
 #include "platform/aax/IPlugAAX.h"
-#include "platform/core/Locks.h"
-#include "platform/core/Timer.h"
 #include "plugin/NewPluginInstance.h"
 #include "plugin/Varo.h"
 
@@ -93,21 +91,7 @@ AAX_Result DescribeAaxEffect(AAX_ICollection* collection)
 
 AAX_IEffectParameters* CreateAaxEffectParameters()
 {
-  Varo* plug = nullptr;
-  try
-  {
-    {
-      iplug::UILockGuard lock(iplug::UILock());
-      plug = NewPluginInstance(iplug::InstanceInfo{});
-    }
-    // Joining the idle timer may fail too (no thread to be had): the host then gets no object either.
-    iplug::Timer::Join(plug);
-    iplug::Timer::StartThread();
-  }
-  catch (...)
-  {
-    if (plug) static_cast<iplug::AAX_CIPlugParameters*>(plug)->Release();
-    return nullptr;
-  }
-  return static_cast<iplug::AAX_CIPlugParameters*>(plug);
+  Varo* plug = NewPluginInstanceOnTimer(iplug::InstanceInfo{}, [](Varo* made)
+                                        { static_cast<iplug::AAX_CIPlugParameters*>(made)->Release(); });
+  return plug ? static_cast<iplug::AAX_CIPlugParameters*>(plug) : nullptr;
 }

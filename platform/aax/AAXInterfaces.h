@@ -9,6 +9,7 @@
 
 #include "platform/aax/AAXTypes.h"
 
+#include <atomic>
 #include <string>
 
 // ---- Reference-counted objects of the component framework ----
@@ -27,6 +28,37 @@ public:
 
 protected:
   ~IACFUnknown() = default;
+};
+
+// The reference counting of an object of the framework, for either side: one reference at creation, and
+// the last release hands the object to LastReleased (which destroys it). Answers QueryInterface for
+// IID_ACFUnknown only.
+template <class Interface> class AAX_CUnknown : public Interface
+{
+public:
+  ACFRESULT QueryInterface(const AcfUID& iid, void** out) override
+  {
+    if (!out) return ACF_E_POINTER;
+    *out = nullptr;
+    if (!(iid == IID_ACFUnknown)) return ACF_E_NOINTERFACE;
+    AddRef();
+    *out = static_cast<IACFUnknown*>(this);
+    return ACF_OK;
+  }
+  uint32_t AddRef() override { return ++mRefCount; }
+  uint32_t Release() override
+  {
+    const uint32_t left = --mRefCount;
+    if (left == 0) LastReleased();
+    return left;
+  }
+
+protected:
+  virtual ~AAX_CUnknown() = default;
+  virtual void LastReleased() { delete this; }
+
+private:
+  std::atomic<uint32_t> mRefCount{1};
 };
 
 // A text handed across the interface; the receiver copies it.

@@ -11,28 +11,6 @@ AAX_CEffectGUI_IPLUG::~AAX_CEffectGUI_IPLUG()
   Uninitialize();
 }
 
-ACFRESULT AAX_CEffectGUI_IPLUG::QueryInterface(const AcfUID& iid, void** out)
-{
-  if (!out) return ACF_E_POINTER;
-  *out = nullptr;
-  if (!(iid == IID_ACFUnknown)) return ACF_E_NOINTERFACE;
-  AddRef();
-  *out = static_cast<IACFUnknown*>(this);
-  return ACF_OK;
-}
-
-uint32_t AAX_CEffectGUI_IPLUG::AddRef()
-{
-  return ++mRefCount;
-}
-
-uint32_t AAX_CEffectGUI_IPLUG::Release()
-{
-  const uint32_t left = --mRefCount;
-  if (left == 0) delete this;
-  return left;
-}
-
 AAX_Result AAX_CEffectGUI_IPLUG::Initialize(AAX_IEffectParameters* effect)
 {
   if (!effect) return AAX_ERROR_NULL_OBJECT;

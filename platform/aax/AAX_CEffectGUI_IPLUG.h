@@ -5,24 +5,18 @@
 
 #include "platform/aax/AAXInterfaces.h"
 
-#include <atomic>
-
 namespace iplug
 {
 
 class IPlugAAX;
 
-class AAX_CEffectGUI_IPLUG final : public AAX_IEffectGUI
+class AAX_CEffectGUI_IPLUG final : public AAX_CUnknown<AAX_IEffectGUI>
 {
 public:
   AAX_CEffectGUI_IPLUG() = default;
-  ~AAX_CEffectGUI_IPLUG();
+  ~AAX_CEffectGUI_IPLUG() override;
   AAX_CEffectGUI_IPLUG(const AAX_CEffectGUI_IPLUG&) = delete;
   AAX_CEffectGUI_IPLUG& operator=(const AAX_CEffectGUI_IPLUG&) = delete;
-
-  ACFRESULT QueryInterface(const AcfUID& iid, void** out) override;
-  uint32_t AddRef() override;
-  uint32_t Release() override;
 
   // Refuses an object that is not an instance of this library.
   AAX_Result Initialize(AAX_IEffectParameters* effect) override;
@@ -36,7 +30,6 @@ public:
 private:
   void CloseView();
 
-  std::atomic<uint32_t> mRefCount{1};
   IPlugAAX* mPlug = nullptr;
   AAX_IViewContainer* mContainer = nullptr;
 };

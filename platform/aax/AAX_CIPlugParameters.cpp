@@ -8,7 +8,7 @@ namespace iplug
 namespace
 {
 // Cuts a text to at most maxLength bytes without splitting a UTF-8 sequence; 0 or less keeps it whole.
-void SetCut(AAX_IString* out, std::string text, int32_t maxLength)
+void SetCut(AAX_IString& out, std::string text, int32_t maxLength)
 {
   if (maxLength > 0 && text.size() > static_cast<size_t>(maxLength))
   {
@@ -16,33 +16,9 @@ void SetCut(AAX_IString* out, std::string text, int32_t maxLength)
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
     text.resize(cut);
   }
-  out->Set(text.c_str());
+  out.Set(text.c_str());
 }
 } // namespace
-
-// ---- IACFUnknown ----
-
-ACFRESULT AAX_CIPlugParameters::QueryInterface(const AcfUID& iid, void** out)
-{
-  if (!out) return ACF_E_POINTER;
-  *out = nullptr;
-  if (!(iid == IID_ACFUnknown)) return ACF_E_NOINTERFACE;
-  AddRef();
-  *out = static_cast<IACFUnknown*>(this);
-  return ACF_OK;
-}
-
-uint32_t AAX_CIPlugParameters::AddRef()
-{
-  return ++mRefCount;
-}
-
-uint32_t AAX_CIPlugParameters::Release()
-{
-  const uint32_t left = --mRefCount;
-  if (left == 0) DeleteThis();
-  return left;
-}
 
 // ---- Lifecycle ----
 
@@ -93,12 +69,6 @@ const AAXParameter* AAX_CIPlugParameters::Find(AAX_CParamID id) const
   return AAXParameterAt(AAXParameterIndex(id));
 }
 
-AAXParameter* AAX_CIPlugParameters::Find(AAX_CParamID id)
-{
-  const int index = AAXParameterIndex(id);
-  return index >= 0 ? mParams[static_cast<size_t>(index)].get() : nullptr;
-}
-
 AAX_Result AAX_CIPlugParameters::GetNumberOfParameters(int32_t* count) const
 {
   if (!count) return AAX_ERROR_NULL_OBJECT;
@@ -131,56 +101,32 @@ AAX_Result AAX_CIPlugParameters::GetParameterIndex(AAX_CParamID id, int32_t* ind
 
 AAX_Result AAX_CIPlugParameters::GetParameterName(AAX_CParamID id, AAX_IString* name) const
 {
-  if (!name) return AAX_ERROR_NULL_OBJECT;
-  const AAXParameter* p = Find(id);
-  if (!p) return AAX_ERROR_INVALID_PARAMETER_ID;
-  name->Set(p->Name().c_str());
-  return AAX_SUCCESS;
+  return ReadParameter(id, name, [](const AAXParameter& p, AAX_IString& out) { out.Set(p.Name().c_str()); });
 }
 
 AAX_Result AAX_CIPlugParameters::GetParameterIsAutomatable(AAX_CParamID id, bool* automatable) const
 {
-  if (!automatable) return AAX_ERROR_NULL_OBJECT;
-  const AAXParameter* p = Find(id);
-  if (!p) return AAX_ERROR_INVALID_PARAMETER_ID;
-  *automatable = p->Automatable();
-  return AAX_SUCCESS;
+  return ReadParameter(id, automatable, [](const AAXParameter& p, bool& out) { out = p.Automatable(); });
 }
 
 AAX_Result AAX_CIPlugParameters::GetParameterNumberOfSteps(AAX_CParamID id, int32_t* steps) const
 {
-  if (!steps) return AAX_ERROR_NULL_OBJECT;
-  const AAXParameter* p = Find(id);
-  if (!p) return AAX_ERROR_INVALID_PARAMETER_ID;
-  *steps = p->NumberOfSteps();
-  return AAX_SUCCESS;
+  return ReadParameter(id, steps, [](const AAXParameter& p, int32_t& out) { out = p.NumberOfSteps(); });
 }
 
 AAX_Result AAX_CIPlugParameters::GetParameterType(AAX_CParamID id, AAX_EParameterType* type) const
 {
-  if (!type) return AAX_ERROR_NULL_OBJECT;
-  const AAXParameter* p = Find(id);
-  if (!p) return AAX_ERROR_INVALID_PARAMETER_ID;
-  *type = p->Type();
-  return AAX_SUCCESS;
+  return ReadParameter(id, type, [](const AAXParameter& p, AAX_EParameterType& out) { out = p.Type(); });
 }
 
 AAX_Result AAX_CIPlugParameters::GetParameterNormalizedValue(AAX_CParamID id, double* value) const
 {
-  if (!value) return AAX_ERROR_NULL_OBJECT;
-  const AAXParameter* p = Find(id);
-  if (!p) return AAX_ERROR_INVALID_PARAMETER_ID;
-  *value = p->Normalized();
-  return AAX_SUCCESS;
+  return ReadParameter(id, value, [](const AAXParameter& p, double& out) { out = p.Normalized(); });
 }
 
 AAX_Result AAX_CIPlugParameters::GetParameterDefaultNormalizedValue(AAX_CParamID id, double* value) const
 {
-  if (!value) return AAX_ERROR_NULL_OBJECT;
-  const AAXParameter* p = Find(id);
-  if (!p) return AAX_ERROR_INVALID_PARAMETER_ID;
-  *value = p->DefaultNormalized();
-  return AAX_SUCCESS;
+  return ReadParameter(id, value, [](const AAXParameter& p, double& out) { out = p.DefaultNormalized(); });
 }
 
 AAX_Result AAX_CIPlugParameters::SetParameterNormalizedValue(AAX_CParamID id, double value)
@@ -204,21 +150,17 @@ AAX_Result AAX_CIPlugParameters::UpdateParameterNormalizedValue(AAX_CParamID id,
 AAX_Result AAX_CIPlugParameters::GetParameterValueString(AAX_CParamID id, AAX_IString* text,
                                                          int32_t maxLength) const
 {
-  if (!text) return AAX_ERROR_NULL_OBJECT;
-  const AAXParameter* p = Find(id);
-  if (!p) return AAX_ERROR_INVALID_PARAMETER_ID;
-  SetCut(text, p->TextFor(p->Normalized()), maxLength);
-  return AAX_SUCCESS;
+  return ReadParameter(id, text,
+                       [maxLength](const AAXParameter& p, AAX_IString& out)
+                       { SetCut(out, p.TextFor(p.Normalized()), maxLength); });
 }
 
 AAX_Result AAX_CIPlugParameters::GetParameterStringFromValue(AAX_CParamID id, double value, AAX_IString* text,
                                                              int32_t maxLength) const
 {
-  if (!text) return AAX_ERROR_NULL_OBJECT;
-  const AAXParameter* p = Find(id);
-  if (!p) return AAX_ERROR_INVALID_PARAMETER_ID;
-  SetCut(text, p->TextFor(value), maxLength);
-  return AAX_SUCCESS;
+  return ReadParameter(id, text,
+                       [value, maxLength](const AAXParameter& p, AAX_IString& out)
+                       { SetCut(out, p.TextFor(value), maxLength); });
 }
 
 AAX_Result AAX_CIPlugParameters::GetParameterValueFromString(AAX_CParamID id, double* value,

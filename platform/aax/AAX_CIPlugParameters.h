@@ -15,18 +15,13 @@
 namespace iplug
 {
 
-class AAX_CIPlugParameters : public AAX_IEffectParameters
+class AAX_CIPlugParameters : public AAX_CUnknown<AAX_IEffectParameters>
 {
 public:
   AAX_CIPlugParameters() = default;
-  virtual ~AAX_CIPlugParameters() = default;
+  ~AAX_CIPlugParameters() override = default;
   AAX_CIPlugParameters(const AAX_CIPlugParameters&) = delete;
   AAX_CIPlugParameters& operator=(const AAX_CIPlugParameters&) = delete;
-
-  // ---- IACFUnknown: one reference at creation; the last release destroys the object ----
-  ACFRESULT QueryInterface(const AcfUID& iid, void** out) override;
-  uint32_t AddRef() override;
-  uint32_t Release() override;
 
   // ---- Lifecycle ----
   AAX_Result Initialize(AAX_IController* controller, AAX_IAutomationDelegate* automation) override;
@@ -79,8 +74,6 @@ protected:
     (void)index;
     (void)normalized;
   }
-  // The last Release; the plug-in's class may need to leave module-wide services first.
-  virtual void DeleteThis() { delete this; }
 
   void AddParameter(std::unique_ptr<AAXParameter> param) { mParams.push_back(std::move(param)); }
   // For setting the host's value without a change (the plug-in's starting values).
@@ -93,9 +86,16 @@ protected:
 
 private:
   const AAXParameter* Find(AAX_CParamID id) const;
-  AAXParameter* Find(AAX_CParamID id);
+  // Writes what read takes from the parameter into out: null-object and unknown-id results first.
+  template <class Out, class Read> AAX_Result ReadParameter(AAX_CParamID id, Out* out, Read read) const
+  {
+    if (!out) return AAX_ERROR_NULL_OBJECT;
+    const AAXParameter* p = Find(id);
+    if (!p) return AAX_ERROR_INVALID_PARAMETER_ID;
+    read(*p, *out);
+    return AAX_SUCCESS;
+  }
 
-  std::atomic<uint32_t> mRefCount{1};
   std::vector<std::unique_ptr<AAXParameter>> mParams;
   std::string mMasterBypassId;
   std::atomic<int32_t> mChanges{0};

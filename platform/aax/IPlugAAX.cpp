@@ -86,7 +86,7 @@ int IPlugAAX::NLiveInstances()
   return gLiveInstances.load();
 }
 
-void IPlugAAX::DeleteThis()
+void IPlugAAX::LastReleased()
 {
   // No idle tick may reach the object once its destruction has begun.
   Timer::Leave(this);

@@ -108,7 +108,7 @@ public:
 protected:
   AAX_Result EffectInit() override;
   void ParameterValueUpdated(int index, double normalized) override;
-  void DeleteThis() override;
+  void LastReleased() override;
   void OnLatencyChanged(int samples) override;
 
 private:

@@ -102,23 +102,6 @@ AAX_Result EffectDescriptor::AddProcedure(AAX_EProcedure id, void* procedure)
   return mFailures.addProcedure;
 }
 
-ACFRESULT Collection::QueryInterface(const AcfUID& iid, void** out)
-{
-  if (!out) return ACF_E_POINTER;
-  *out = nullptr;
-  if (!(iid == IID_ACFUnknown)) return ACF_E_NOINTERFACE;
-  AddRef();
-  *out = static_cast<IACFUnknown*>(this);
-  return ACF_OK;
-}
-
-uint32_t Collection::Release()
-{
-  const uint32_t left = --mRefs;
-  if (left == 0) delete this;
-  return left;
-}
-
 AAX_IEffectDescriptor* Collection::NewDescriptor()
 {
   if (mFailures.noDescriptor) return nullptr;

@@ -98,13 +98,10 @@ private:
   std::vector<std::unique_ptr<ComponentDescriptor>> mMade;
 };
 
-class Collection final : public AAX_ICollection
+class Collection final : public AAX_CUnknown<AAX_ICollection>
 {
 public:
   explicit Collection(const Failures& f) : mFailures(f) {}
-  ACFRESULT QueryInterface(const AcfUID& iid, void** out) override;
-  uint32_t AddRef() override { return ++mRefs; }
-  uint32_t Release() override;
   AAX_IEffectDescriptor* NewDescriptor() override;
   AAX_Result AddEffect(const char* effectId, AAX_IEffectDescriptor* descriptor) override;
   AAX_Result SetManufacturerName(const char* name) override;
@@ -119,7 +116,6 @@ public:
   const EffectDescriptor* Effect() const { return effects.size() == 1 ? effects.begin()->second : nullptr; }
 
 private:
-  std::atomic<uint32_t> mRefs{1};
   const Failures& mFailures;
   std::vector<std::unique_ptr<EffectDescriptor>> mMade;
 };
