@@ -16,7 +16,7 @@ constexpr AAX_Result AAX_ERROR_NULL_OBJECT = -20004;
 constexpr AAX_Result AAX_ERROR_INVALID_CHUNK_INDEX = -20006;
 constexpr AAX_Result AAX_ERROR_INVALID_CHUNK_ID = -20007;
 constexpr AAX_Result AAX_ERROR_UNKNOWN_EXCEPTION = -20042;
-// Codes of this platform, apart from the SDK's range so that they are never mistaken for one of its codes.
+// Codes of this platform, numbered apart from those above.
 // A chunk whose data the plug-in cannot read: refused, nothing changed.
 constexpr AAX_Result AAX_ERROR_INVALID_CHUNK_DATA = -20901;
 // A parameter id the effect does not have.

@@ -129,9 +129,9 @@ AAX_Result IPlugAAX::EffectInit()
     SetupProcessing(rate, kMaxAlgorithmFrames);
     mScratchFrames = kMaxAlgorithmFrames;
   }
-  catch (const std::bad_alloc&)
+  catch (...)
   {
-    // The algorithm stays silent rather than the host seeing an exception.
+    // Out of memory: the algorithm stays silent rather than the host seeing an exception.
     return AAX_ERROR_NULL_OBJECT;
   }
   PostMasterBypass(AAXParameterAt(0)->Normalized() >= 0.5);

@@ -92,7 +92,6 @@ public:
 
   // ---- Editor (AAX_CEffectGUI_IPLUG) ----
   void SetViewContainer(AAX_IViewContainer* container);
-  AAX_IViewContainer* GetViewContainer() const { return mViewContainer; }
   // Offers the press to the view container's host with the parameter's id and the modifier keys (shift,
   // control, alt as option, the right button as the secondary one); true when the host answered success.
   bool HostTakesParamMouseDown(int paramIdx, const igraphics::IMouseMod& mod) override;
@@ -120,7 +119,7 @@ private:
   int mOutChannels = 2;
 
   // The state measured by the last chunk-size query, handed out by the next chunk get.
-  mutable std::mutex mChunkMutex;
+  std::mutex mChunkMutex;
   IByteChunk mMeasuredChunk;
   bool mHasMeasuredChunk = false;
 
