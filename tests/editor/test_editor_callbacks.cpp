@@ -67,6 +67,17 @@ TEST_F(EditorCallbacksTest, TheAboutAreaTakesClicksAnywhereButDrawsNothing)
   EXPECT_EQ(Plug().GetParam(kGain)->Value(), 21.0);
 }
 
+TEST(EditorAboutBox, NamesTheProductAndTheVersionOfItsDeliverable)
+{
+  for (const auto& [word, text] : {std::pair{0x00010102, "Varo 1.1.2"}, std::pair{0x00010101, "Varo 1.1.1"}})
+  {
+    iplug::Config config = PluginIdentity();
+    config.VersionWord = word;
+    iplug::IPlugTestFormat plug({}, config);
+    EXPECT_EQ(AboutBoxText(plug), text);
+  }
+}
+
 TEST_F(EditorCallbacksTest, LoadMenuListsThePresetsAndRestoresTheChosenOne)
 {
   Plug().GetParam(kGain)->Set(80.0);
@@ -215,7 +226,7 @@ namespace
 struct LateAnswers
 {
   IGraphics* graphics = nullptr; // cleared when the editor detaches its provider
-  bool fileAsked = false, menuAsked = false;
+  bool menuAsked = false;
 };
 
 class LateProvider : public ScriptedUIProvider
@@ -231,7 +242,10 @@ public:
                      const std::string&) override
   {
     mAnswers->graphics = &g;
-    mAnswers->fileAsked = true;
+  }
+  void ShowTextEntry(IGraphics& g, const IText&, const IRECT&, const std::string&) override
+  {
+    mAnswers->graphics = &g;
   }
   void Detach(IGraphics&) override { mAnswers->graphics = nullptr; }
 
@@ -240,22 +254,38 @@ private:
 };
 } // namespace
 
-TEST_F(EditorCallbacksTest, AFileChosenAfterTheEditorClosedReachesNothing)
+TEST_F(EditorCallbacksTest, AnswersThatComeAfterTheEditorClosedReachNothing)
 {
-  auto answers = std::make_shared<LateAnswers>();
-  ui->SetUIProvider(std::make_unique<LateProvider>(answers));
-  Click(*Control(kSave));
-  ASSERT_TRUE(answers->fileAsked);
-  Close();
-  // The dialog's answer has no editor to go to.
-  EXPECT_EQ(answers->graphics, nullptr);
-  EXPECT_TRUE(Messages().empty());
-
-  // Open again: the new editor knows nothing of the old dialog.
-  Open();
-  ui->SetFileDialogResult(TempPath("late.fxp"));
-  EXPECT_TRUE(Messages().empty());
-  EXPECT_FALSE(std::filesystem::exists(TempPath("late.fxp")));
+  // A save dialog, the LOAD menu and a caption's value entry, each left open when the editor closes.
+  const struct
+  {
+    const char* what;
+    std::function<void(EditorCallbacksTest&)> ask;
+  } cases[] = {
+      {"save dialog", [](EditorCallbacksTest& t) { t.Click(*t.Control(kSave)); }},
+      {"LOAD menu", [](EditorCallbacksTest& t) { t.Click(*t.Control(kLoad)); }},
+      {"value entry",
+       [](EditorCallbacksTest& t)
+       { t.ui->OnMouseDblClick(t.Bound(kInput)->GetRECT().MW(), t.Bound(kInput)->GetRECT().MH(), IMouseMod(true)); }},
+  };
+  for (const auto& c : cases)
+  {
+    auto answers = std::make_shared<LateAnswers>();
+    ui->SetUIProvider(std::make_unique<LateProvider>(answers));
+    c.ask(*this);
+    ASSERT_NE(answers->graphics, nullptr) << c.what;
+    Close();
+    // The answer has no editor to go to.
+    EXPECT_EQ(answers->graphics, nullptr) << c.what;
+    Open();
+    // The new editor knows nothing of what the old one asked.
+    ui->SetFileDialogResult(TempPath("late.fxp"));
+    ui->SetPopupMenuResult(2);
+    ui->SetTextEntryResult("12");
+    EXPECT_TRUE(Messages().empty()) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(TempPath("late.fxp"))) << c.what;
+    EXPECT_EQ(Plug().GetParam(kInput)->Value(), 0.0) << c.what;
+  }
 }
 
 TEST_F(EditorCallbacksTest, APresetChosenAfterTheEditorTurnedToAnotherInstanceIsDropped)
