@@ -57,6 +57,7 @@ void ShowAboutBox(const iplug::IPluginBase& plugin, IControl* caller)
 
 void ShowPresetMenu(const std::shared_ptr<PresetMenuState>& state, IControl* caller)
 {
+  // The button has played its click splash with the press that brought us here.
   if (!state || !caller || !caller->GetUI()) return;
   IPopupMenu& menu = state->menu;
   menu.Clear();

@@ -23,9 +23,9 @@ struct RenderOptions
   int block = 512;
   bool use64 = true;
   std::string stateIn, stateOut;
-  std::string plugin; // empty: the bundle built beside varo-render
-  std::string editorPng;    // empty: no picture of the editor
-  float editorScale = 1.f;  // its scale, kMinEditorScale .. kMaxEditorScale
+  std::string plugin;      // empty: the bundle built beside varo-render
+  std::string editorPng;   // empty: no picture of the editor
+  float editorScale = 1.f; // its scale, kMinEditorScale .. kMaxEditorScale
   bool list = false;
   bool quiet = false;
   bool help = false;

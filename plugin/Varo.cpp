@@ -537,7 +537,8 @@ void Varo::FeedEditor(iplug::igraphics::IGraphics& ui, const InstanceRecord* own
 {
   using namespace iplug::igraphics;
   auto& registry = InstanceRegistry::Get();
-  auto levelFactor = [](const std::atomic<double>& dB) { return std::exp(dB.load(std::memory_order_relaxed) * kNeperPerDb); };
+  auto levelFactor = [](const std::atomic<double>& dB)
+  { return std::exp(dB.load(std::memory_order_relaxed) * kNeperPerDb); };
 
   auto shown = SelectedRecord();
   if (!shown) return;

@@ -34,7 +34,8 @@ IPluginBase::IPluginBase(const Config& config)
     : IGEditorDelegate(config.ParamCount > 0 ? config.ParamCount : 0), mConfig(config),
       mPresets(static_cast<size_t>(config.PresetCount > 0 ? config.PresetCount : 0))
 {
-  if (config.HasEditor) SetEditorSizeLimits(config.MinWidth, config.MaxWidth, config.MinHeight, config.MaxHeight);
+  if (config.HasEditor)
+    SetEditorSizeLimits(config.MinWidth, config.MaxWidth, config.MinHeight, config.MaxHeight);
 }
 
 IPluginBase::~IPluginBase() = default;

@@ -133,10 +133,13 @@ bool DrawRaster(cairo_t* cr, SVGHolder& svg, const IRECT& bounds, const IBlend* 
     fx = static_cast<int>(std::lround((x - std::floor(x)) * kSubPixelSteps));
     fy = static_cast<int>(std::lround((y - std::floor(y)) * kSubPixelSteps));
   }
-  const double offsetX = static_cast<double>(fx) / kSubPixelSteps, offsetY = static_cast<double>(fy) / kSubPixelSteps;
+  const double offsetX = static_cast<double>(fx) / kSubPixelSteps,
+               offsetY = static_cast<double>(fy) / kSubPixelSteps;
   const double w = bounds.W() * sx, h = bounds.H() * sy;
-  const int rw = static_cast<int>(std::ceil(offsetX + w - 1e-6)), rh = static_cast<int>(std::ceil(offsetY + h - 1e-6));
-  if (!std::isfinite(w) || !std::isfinite(h) || rw <= 0 || rh <= 0 || rw > kMaxRasterPixels / rh) return false;
+  const int rw = static_cast<int>(std::ceil(offsetX + w - 1e-6)),
+            rh = static_cast<int>(std::ceil(offsetY + h - 1e-6));
+  if (!std::isfinite(w) || !std::isfinite(h) || rw <= 0 || rh <= 0 || rw > kMaxRasterPixels / rh)
+    return false;
 
   const SVGHolder::RasterKey key{rw, rh, fx, fy};
   auto it = svg.rasters.find(key);

@@ -225,8 +225,10 @@ public:
   {
     const double a = std::fmod(x * 0.37 + y * 0.11, 1.) * M_PI;
     const double dx = 3.2 * std::cos(a), dy = 3.2 * std::sin(a);
-    Add("<circle cx=\"" + Num(x) + "\" cy=\"" + Num(y + 0.8) + "\" r=\"4.6\" fill=\"#000\" fill-opacity=\"0.4\"/>");
-    Add("<circle cx=\"" + Num(x) + "\" cy=\"" + Num(y) + "\" r=\"4.3\" fill=\"url(#ring)\" stroke=\"#1a1613\" stroke-width=\"0.5\"/>");
+    Add("<circle cx=\"" + Num(x) + "\" cy=\"" + Num(y + 0.8) +
+        "\" r=\"4.6\" fill=\"#000\" fill-opacity=\"0.4\"/>");
+    Add("<circle cx=\"" + Num(x) + "\" cy=\"" + Num(y) +
+        "\" r=\"4.3\" fill=\"url(#ring)\" stroke=\"#1a1613\" stroke-width=\"0.5\"/>");
     Add("<path d=\"M" + Num(x - dx) + " " + Num(y - dy) + "L" + Num(x + dx) + " " + Num(y + dy) +
         "\" stroke=\"#2a241f\" stroke-width=\"1.2\" stroke-linecap=\"round\"/>");
   }
@@ -288,26 +290,31 @@ void Compose(Panel& p)
 
   // The plate, its bevel, and the darker bridge along the bottom that carries meters and gain values.
   p.Add(R"svg(<rect width="800" height="300" fill="url(#plate)"/>)svg");
-  p.Add(R"svg(<rect x="0.5" y="0.5" width="799" height="299" fill="none" stroke="#0c0a08" stroke-width="1"/>)svg");
+  p.Add(
+      R"svg(<rect x="0.5" y="0.5" width="799" height="299" fill="none" stroke="#0c0a08" stroke-width="1"/>)svg");
   p.Add(R"svg(<path d="M1 1.5H799" stroke="#6a5b4e" stroke-width="1"/>)svg");
   p.Add(R"svg(<rect x="0" y="236" width="800" height="64" fill="url(#bridge)"/>)svg");
   p.Add(R"svg(<path d="M0 235.5H800" stroke="#0a0807" stroke-width="1"/>)svg");
   p.Add(R"svg(<path d="M0 236.5H800" stroke="#4d4036" stroke-width="1"/>)svg");
 
   // Four screws hold the plate.
-  for (const auto& [x, y] : {std::pair{12., 12.}, std::pair{788., 12.}, std::pair{12., 224.}, std::pair{788., 224.}})
+  for (const auto& [x, y] :
+       {std::pair{12., 12.}, std::pair{788., 12.}, std::pair{12., 224.}, std::pair{788., 224.}})
     p.Screw(x, y);
 
   // Hairlines between the gain section, the meter and the peak section.
   p.Add(R"svg(<path d="M290.5 16V226M514.5 16V226" stroke="#1c1714" stroke-width="1"/>)svg");
-  p.Add(R"svg(<path d="M291.5 16V226M515.5 16V226" stroke="#54473c" stroke-width="1" stroke-opacity="0.6"/>)svg");
+  p.Add(
+      R"svg(<path d="M291.5 16V226M515.5 16V226" stroke="#54473c" stroke-width="1" stroke-opacity="0.6"/>)svg");
 
   // Product and maker, in the about button's area.
   double varoWidth = 0.;
-  const std::string varo = p.mTitle.Path("VARO", 40., kAbout.l + 2., kAbout.MH() + 1., A::Left, 3., &varoWidth);
+  const std::string varo =
+      p.mTitle.Path("VARO", 40., kAbout.l + 2., kAbout.MH() + 1., A::Left, 3., &varoWidth);
   p.Add("<path id=\"brand-product\" fill=\"" + std::string(kInk) + "\" d=\"" + varo + "\"/>");
   const double tagX = kAbout.l + 2. + varoWidth + 14.;
-  p.Add("<path d=\"M" + Num(tagX - 7.5) + " 36V63\" stroke=\"" + std::string(kAmber) + "\" stroke-width=\"1\"/>");
+  p.Add("<path d=\"M" + Num(tagX - 7.5) + " 36V63\" stroke=\"" + std::string(kAmber) +
+        "\" stroke-width=\"1\"/>");
   p.Add("<path id=\"brand-maker\" fill=\"" + std::string(kAmber) + "\" d=\"" +
         p.mText.Path("BRISEL", 12., tagX, 42., A::Left, 3.2) + "\"/>");
   p.Add("<path id=\"brand-kind\" fill=\"" + std::string(kInk) + "\" fill-opacity=\"0.8\" d=\"" +
@@ -326,8 +333,9 @@ void Compose(Panel& p)
 
   // The gain-reduction meter: a cream face behind a bezel.
   const Rect bezel{kNeedle.l - 10, kNeedle.t - 10, kNeedle.r + 10, kNeedle.b + 10};
-  p.Add("<rect x=\"" + Num(bezel.l) + "\" y=\"" + Num(bezel.t + 1.5) + "\" width=\"" + Num(bezel.r - bezel.l) +
-        "\" height=\"" + Num(bezel.b - bezel.t) + "\" rx=\"7\" fill=\"#000\" fill-opacity=\"0.45\"/>");
+  p.Add("<rect x=\"" + Num(bezel.l) + "\" y=\"" + Num(bezel.t + 1.5) + "\" width=\"" +
+        Num(bezel.r - bezel.l) + "\" height=\"" + Num(bezel.b - bezel.t) +
+        "\" rx=\"7\" fill=\"#000\" fill-opacity=\"0.45\"/>");
   p.Add("<rect x=\"" + Num(bezel.l) + "\" y=\"" + Num(bezel.t) + "\" width=\"" + Num(bezel.r - bezel.l) +
         "\" height=\"" + Num(bezel.b - bezel.t) + "\" rx=\"7\" fill=\"url(#bezel)\"/>");
   p.Add("<rect x=\"" + Num(kNeedle.l - 5) + "\" y=\"" + Num(kNeedle.t - 5) + "\" width=\"" +
@@ -345,8 +353,9 @@ void Compose(Panel& p)
   p.Label("peak-reduction", "PEAK REDUCTION", kPeakKnob.MW(), 182.);
   p.Label("auto-peak-reduction", "AUTO", kAutoPeak.MW(), 198.);
   const Rect grPlate{kGrTarget.l - 7, kGrTarget.t - 4, kGrTarget.r + 7, kGrTarget.b + 4};
-  p.Add("<rect x=\"" + Num(grPlate.l) + "\" y=\"" + Num(grPlate.t) + "\" width=\"" + Num(grPlate.r - grPlate.l) +
-        "\" height=\"" + Num(grPlate.b - grPlate.t) + "\" rx=\"3\" fill=\"url(#face)\" stroke=\"#0b0908\"/>");
+  p.Add("<rect x=\"" + Num(grPlate.l) + "\" y=\"" + Num(grPlate.t) + "\" width=\"" +
+        Num(grPlate.r - grPlate.l) + "\" height=\"" + Num(grPlate.b - grPlate.t) +
+        "\" rx=\"3\" fill=\"url(#face)\" stroke=\"#0b0908\"/>");
   p.Label("gain-reduction-target", "GR TARGET", kGrTarget.MW(), 197.);
   p.Label("dry", "DRY", kDry.MW(), 37.);
   p.Label("wet", "WET", kWet.MW(), 37.);

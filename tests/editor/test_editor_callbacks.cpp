@@ -26,7 +26,8 @@ std::string TempPath(const std::string& name)
 
 bool Near(const IColor& a, const IColor& b, int tolerance = 12)
 {
-  return std::abs(a.R - b.R) <= tolerance && std::abs(a.G - b.G) <= tolerance && std::abs(a.B - b.B) <= tolerance;
+  return std::abs(a.R - b.R) <= tolerance && std::abs(a.G - b.G) <= tolerance &&
+         std::abs(a.B - b.B) <= tolerance;
 }
 } // namespace
 
@@ -59,7 +60,8 @@ TEST_F(EditorCallbacksTest, TheAboutAreaTakesClicksAnywhereButDrawsNothing)
     const auto lines = box.caption.find('\n');
     ASSERT_NE(lines, std::string::npos);
     EXPECT_NE(box.caption.substr(0, lines).find("2022 Brisel"), std::string::npos) << box.caption;
-    EXPECT_TRUE(std::regex_match(box.caption.substr(lines + 1), std::regex("Built [A-Z][a-z]{2} [ 123][0-9] [0-9]{4}")))
+    EXPECT_TRUE(std::regex_match(box.caption.substr(lines + 1),
+                                 std::regex("Built [A-Z][a-z]{2} [ 123][0-9] [0-9]{4}")))
         << box.caption;
   }
   // Answering changes nothing.
@@ -190,7 +192,8 @@ TEST_F(EditorCallbacksTest, TheSelectedModeTabIsDrawnInTheAccentColour)
     for (int i = 0; i < 4; ++i)
     {
       const IRECT t = tabs->GetTabRect(i);
-      EXPECT_EQ(Near(Pixel(t.L + 4.f, t.T + 4.f), AccentColour), i == mode) << "mode " << mode << ", tab " << i;
+      EXPECT_EQ(Near(Pixel(t.L + 4.f, t.T + 4.f), AccentColour), i == mode)
+          << "mode " << mode << ", tab " << i;
     }
   }
 }
@@ -266,7 +269,10 @@ TEST_F(EditorCallbacksTest, AnswersThatComeAfterTheEditorClosedReachNothing)
       {"LOAD menu", [](EditorCallbacksTest& t) { t.Click(*t.Control(kLoad)); }},
       {"value entry",
        [](EditorCallbacksTest& t)
-       { t.ui->OnMouseDblClick(t.Bound(kInput)->GetRECT().MW(), t.Bound(kInput)->GetRECT().MH(), IMouseMod(true)); }},
+       {
+         t.ui->OnMouseDblClick(t.Bound(kInput)->GetRECT().MW(), t.Bound(kInput)->GetRECT().MH(),
+                               IMouseMod(true));
+       }},
   };
   for (const auto& c : cases)
   {

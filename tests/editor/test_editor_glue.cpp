@@ -130,7 +130,8 @@ TEST_F(EditorTest, TheListShowsEveryInstanceAndPickingOneShowsAndEditsIt)
   V(*other).InputMeter(0).LevelDb = -3.0;
   Tick();
   EXPECT_EQ(Plug().SelectedIndex(), 1);
-  Tick(); // the other publishes its levels on its own tick, after this editor's; the lamp follows a tick later
+  Tick(); // the other publishes its levels on its own tick, after this editor's; the lamp follows a tick
+          // later
   // The other instance's values, bypass, meters and gain reduction.
   EXPECT_DOUBLE_EQ(Bound(kDryOut)->GetValue(), 0.4);
   EXPECT_EQ(Bound(kBypass)->GetValue(), 1.0);

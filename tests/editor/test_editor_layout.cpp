@@ -76,9 +76,10 @@ bool SameText(const IText& a, const IText& b)
 bool SameStyle(const IVStyle& a, const IVStyle& b)
 {
   return a.showLabel == b.showLabel && a.showValue == b.showValue && a.drawFrame == b.drawFrame &&
-         a.drawShadows == b.drawShadows && a.emboss == b.emboss && a.colorSpec.mColors == b.colorSpec.mColors &&
-         SameText(a.labelText, b.labelText) && SameText(a.valueText, b.valueText) &&
-         a.roundness == b.roundness && a.frameThickness == b.frameThickness && a.shadowOffset == b.shadowOffset;
+         a.drawShadows == b.drawShadows && a.emboss == b.emboss &&
+         a.colorSpec.mColors == b.colorSpec.mColors && SameText(a.labelText, b.labelText) &&
+         SameText(a.valueText, b.valueText) && a.roundness == b.roundness &&
+         a.frameThickness == b.frameThickness && a.shadowOffset == b.shadowOffset;
 }
 } // namespace
 
@@ -149,8 +150,8 @@ TEST_F(EditorTest, ControlsCarryTheirStylesTextsAndShapes)
     EXPECT_EQ(m->NormalColour, AccentColour);
     EXPECT_EQ(m->OverColour, MeterOverColour);
   }
-  EXPECT_TRUE(SameStyle(dynamic_cast<ZVUMeter*>(control(27))->Style,
-                        MeterStyle().WithLabelText(SmallCaptionText())));
+  EXPECT_TRUE(
+      SameStyle(dynamic_cast<ZVUMeter*>(control(27))->Style, MeterStyle().WithLabelText(SmallCaptionText())));
   EXPECT_EQ(MeterOverColour, IColor(255, 208, 106, 215));
 }
 
@@ -160,10 +161,14 @@ TEST_F(EditorTest, EveryPictureIsFoundAtItsSize)
   {
     const char* file;
     float w, h;
-  } pictures[] = {{"background.svg", 800, 300},          {"knob.svg", 64, 64},
-                  {"switch-dwn.svg", 28.295258f, 41.000015f}, {"switch-up.svg", 28.295258f, 41.000015f},
-                  {"round-switch-off.svg", 15, 15},      {"round-switch-on.svg", 15, 15},
-                  {"bypass-led-on.svg", 21, 21},         {"bypass-led-off.svg", 21, 21}};
+  } pictures[] = {{"background.svg", 800, 300},
+                  {"knob.svg", 64, 64},
+                  {"switch-dwn.svg", 28.295258f, 41.000015f},
+                  {"switch-up.svg", 28.295258f, 41.000015f},
+                  {"round-switch-off.svg", 15, 15},
+                  {"round-switch-on.svg", 15, 15},
+                  {"bypass-led-on.svg", 21, 21},
+                  {"bypass-led-off.svg", 21, 21}};
   for (const auto& p : pictures)
   {
     const ISVG svg = ui->LoadSVG(p.file);
@@ -189,18 +194,19 @@ TEST_F(EditorTest, ThePanelNamesEveryControlWithoutCoveringAny)
   for (auto it = std::sregex_iterator(text.begin(), text.end(), id); it != std::sregex_iterator(); ++it)
     labels.push_back((*it)[1]);
   EXPECT_GE(labels.size(), 25u);
-  for (const char* name : {"gain", "peak-reduction", "comp-limit", "analog", "hiss", "mode", "input", "output",
-                           "dry", "wet", "auto-gain", "gain-reduction-target", "bypass", "link-io",
+  for (const char* name : {"gain", "peak-reduction", "comp-limit", "analog", "hiss", "mode", "input",
+                           "output", "dry", "wet", "auto-gain", "gain-reduction-target", "bypass", "link-io",
                            "input-meter", "output-meter", "instance", "gain-reduction-meter"})
     EXPECT_NE(std::find(labels.begin(), labels.end(), std::string("label-") + name), labels.end()) << name;
 
   for (const std::string& label : labels)
   {
     RsvgRectangle ink{}, logical{};
-    ASSERT_TRUE(rsvg_handle_get_geometry_for_layer(svg, ("#" + label).c_str(), &viewport, &ink, &logical, nullptr))
+    ASSERT_TRUE(
+        rsvg_handle_get_geometry_for_layer(svg, ("#" + label).c_str(), &viewport, &ink, &logical, nullptr))
         << label;
-    const IRECT box(static_cast<float>(ink.x), static_cast<float>(ink.y), static_cast<float>(ink.x + ink.width),
-                    static_cast<float>(ink.y + ink.height));
+    const IRECT box(static_cast<float>(ink.x), static_cast<float>(ink.y),
+                    static_cast<float>(ink.x + ink.width), static_cast<float>(ink.y + ink.height));
     EXPECT_TRUE(ui->GetBounds().Contains(box)) << label;
     for (int i = 1; i <= 27; ++i)
       EXPECT_FALSE(box.Intersects(ui->GetControl(i)->GetRECT())) << label << " covers control " << i;

@@ -136,9 +136,11 @@ TEST(RenderBundle, DrawsTheEditorAfterTheRenderAtTheAskedScale)
   {
     std::vector<std::string> args;
     int width, height;
-  } cases[] = {{{"--editor-png", outPath("editor_x1.png")}, 800, 300},
-               {{"--quiet", "--editor-png", outPath("editor_x2.png"), "--scale", "2", outPath("with_editor.wav")},
-                1600, 600}};
+  } cases[] = {
+      {{"--editor-png", outPath("editor_x1.png")}, 800, 300},
+      {{"--quiet", "--editor-png", outPath("editor_x2.png"), "--scale", "2", outPath("with_editor.wav")},
+       1600,
+       600}};
   for (const Case& c : cases)
   {
     auto r = runProgram(VARO_RENDER_EXE, c.args);
@@ -150,8 +152,8 @@ TEST(RenderBundle, DrawsTheEditorAfterTheRenderAtTheAskedScale)
     // The demo played through: the input meter's first bar is lit in the accent colour at its left end.
     cairo_surface_flush(png);
     const float s = c.width / 800.f;
-    const auto* row = cairo_image_surface_get_data(png) +
-                      static_cast<int>(258 * s) * cairo_image_surface_get_stride(png);
+    const auto* row =
+        cairo_image_surface_get_data(png) + static_cast<int>(258 * s) * cairo_image_surface_get_stride(png);
     uint32_t px = 0;
     std::memcpy(&px, row + static_cast<int>(20 * s) * 4, 4);
     EXPECT_EQ(px, 0xFFFFCD43u) << std::hex << px;

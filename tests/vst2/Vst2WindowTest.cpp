@@ -130,7 +130,8 @@ Image HeadlessEditor(int ticks)
 void BlankNeedle(Image& image)
 {
   for (int y = 68; y < 138 && y < image.height; ++y)
-    for (int x = 328; x < 476 && x < image.width; ++x) image.rgb[static_cast<size_t>(y) * image.width + x] = 0;
+    for (int x = 328; x < 476 && x < image.width; ++x)
+      image.rgb[static_cast<size_t>(y) * image.width + x] = 0;
 }
 
 } // namespace

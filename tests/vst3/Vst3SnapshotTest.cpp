@@ -19,8 +19,9 @@ TEST(Vst3EditorSnapshot, DrawsAtTheAskedScaleRefusesWhatItCannotAndChangesNoStat
 {
   Vst3Plugin plugin(bundle());
   iplug::IEditorSnapshot* snapshot = nullptr;
-  ASSERT_EQ(plugin.controller()->queryInterface(iplug::kEditorSnapshotIID, reinterpret_cast<void**>(&snapshot)),
-            kResultOk);
+  ASSERT_EQ(
+      plugin.controller()->queryInterface(iplug::kEditorSnapshotIID, reinterpret_cast<void**>(&snapshot)),
+      kResultOk);
   const std::string path = std::string(VARO_TEST_OUTPUT_DIR) + "/snapshot.png";
   const auto before = plugin.getState();
 
