@@ -21,13 +21,15 @@ inline constexpr int kEditorFPS = 60;
 std::string AboutBoxText(const iplug::IPluginBase& plugin);
 std::string AboutBoxCaption();
 
-// Which instance's record the editor shows, as a handle that expires with the record. A preset choice or a
-// file answered after the shown record changed (or went away) is dropped rather than sent to whatever the
-// editor shows by then.
+// Which instance's record the editor shows, as a handle that expires with the record. A preset chosen, or a
+// file to load picked, after the shown record changed (or went away) is dropped rather than sent to
+// whatever the editor shows by then: a factory preset of plain values goes into the shown record. A save
+// always writes the editing instance's own state, so SAVE needs no such check.
 using ShownRecordFunc = std::function<std::weak_ptr<const void>()>;
 
-// What the LOAD and SAVE buttons keep between a press and its answer. One per editor, owned by the
-// buttons' action functions, so it lives exactly as long as the editor's controls.
+// What the LOAD button keeps between a press and its answer: the menu, and the record shown at the press.
+// One per editor, owned by the button's action function, so it lives exactly as long as the editor's
+// controls.
 struct PresetMenuState : std::enable_shared_from_this<PresetMenuState>
 {
   PresetMenuState(iplug::IPluginBase& plugin, ShownRecordFunc shown) : plugin(plugin), shown(std::move(shown))

@@ -44,7 +44,7 @@ void Varo::CreateGUI(IGraphics& g)
                         false);
 
   // LOAD and SAVE. The LOAD menu and what it remembers between a press and its answer belong to the
-  // buttons' action functions, so they live exactly as long as this editor's controls.
+  // button's action function, so they live exactly as long as this editor's controls.
   auto presets = std::make_shared<PresetMenuState>(*this, [this]
                                                    { return std::weak_ptr<const void>(SelectedRecord()); });
   g.AttachControl(new IVButtonControl(

@@ -263,6 +263,7 @@ private:
   void BeginCapture(IControl* c);
   void ReleaseCapture();
   void EndGesture();
+  void LeaveMouseOver();
   void ClearPendingFor(const IControl* control);
   void ResetSurface();
   void ScaleChanged();

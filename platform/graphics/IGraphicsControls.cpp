@@ -326,10 +326,17 @@ void IGraphics::OnMouseOver(float x, float y, const IMouseMod& mod)
   if (!mEnableMouseOver && c != mCornerResizer.get()) c = nullptr;
   if (c != mMouseOver)
   {
-    if (mMouseOver) mMouseOver->OnMouseOut();
+    if (mMouseOver) LeaveMouseOver();
     mMouseOver = c;
   }
   if (c) c->OnMouseOver(x, y, mod);
+}
+
+void IGraphics::LeaveMouseOver()
+{
+  // A bubble that a turn of the wheel brought up goes when the pointer leaves its control.
+  if (mBubble) mBubble->HideFor(mMouseOver);
+  mMouseOver->OnMouseOut();
 }
 
 void IGraphics::OnMouseWheel(float x, float y, const IMouseMod& mod, float d)
@@ -346,7 +353,7 @@ void IGraphics::OnMouseWheel(float x, float y, const IMouseMod& mod, float d)
 
 void IGraphics::OnMouseOut()
 {
-  if (mMouseOver) mMouseOver->OnMouseOut();
+  if (mMouseOver) LeaveMouseOver();
   mMouseOver = nullptr;
 }
 

@@ -178,6 +178,15 @@ TEST_F(EditorCallbacksTest, TurningAKnobShowsItsValueInTheBubbleBesideIt)
   EXPECT_EQ(Pixel(r.L + 3.f, r.MH()), COLOR_WHITE);
   ui->OnMouseUp(0, 0, IMouseMod(true));
   EXPECT_TRUE(bubble->IsHidden());
+
+  // A turn of the wheel shows it too, until the pointer leaves the knob.
+  const float x = knob->GetRECT().MW(), y = knob->GetRECT().MH();
+  ui->OnMouseOver(x, y, IMouseMod());
+  ui->OnMouseWheel(x, y, IMouseMod(), 1.f);
+  EXPECT_FALSE(bubble->IsHidden());
+  EXPECT_EQ(bubble->GetStr(), std::to_string(std::lround(Plug().GetParam(kGain)->Value())) + "%");
+  ui->OnMouseOver(x + 60.f, y, IMouseMod());
+  EXPECT_TRUE(bubble->IsHidden());
 }
 
 TEST_F(EditorCallbacksTest, TheSelectedModeTabIsDrawnInTheAccentColour)
