@@ -224,7 +224,9 @@ TEST(Stress, ProcessingAlongsideAutomationStateEditsAndIdleTicks)
       [&]
       {
         std::vector<double> l(300, 0.1), r(300, -0.1);
-        while (!stop.load()) host->ProcessInPlace(l, r, true, 2);
+        // A loaded machine may schedule this thread last: it always gets some blocks of its own.
+        auto& plug = host->As<StressPlug>();
+        while (!stop.load() || plug.Blocks.load() < 8) host->ProcessInPlace(l, r, true, 2);
       });
   std::thread automation(
       [&]
