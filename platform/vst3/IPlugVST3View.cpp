@@ -283,24 +283,29 @@ tresult PLUGIN_API IPlugVST3View::onKeyUp(char16, int16, int16)
   return kResultFalse;
 }
 
-void IPlugVST3View::EditorSize(int& width, int& height, float& scale) const
+bool IPlugVST3View::EditorSize(int& width, int& height, float& scale) const
 {
-  const igraphics::IGraphics* g = mPlug ? mPlug->GetUI() : nullptr;
-  if (g)
-  {
-    width = g->Width(), height = g->Height(), scale = g->GetDrawScale();
-    return;
-  }
   width = height = 0;
   scale = 1.f;
-  if (!mPlug) return;
+  if (!mPlug) return false;
+  if (const igraphics::IGraphics* g = mPlug->GetUI())
+  {
+    width = g->Width(), height = g->Height(), scale = g->GetDrawScale();
+    return true;
+  }
   // As the editor will open: the remembered size when there is one, else the design size.
   if (mPlug->GetEditorWidth() > 0 && mPlug->GetEditorHeight() > 0 && mPlug->GetEditorScale() > 0.f)
-  {
     width = mPlug->GetEditorWidth(), height = mPlug->GetEditorHeight(), scale = mPlug->GetEditorScale();
-    return;
-  }
-  width = mPlug->GetConfig().EditorWidth, height = mPlug->GetConfig().EditorHeight;
+  else
+    width = mPlug->GetConfig().EditorWidth, height = mPlug->GetConfig().EditorHeight;
+  return width > 0 && height > 0;
+}
+
+ViewRect IPlugVST3View::WindowRect(int width, int height, float scale) const
+{
+  const float s = scale * mContentScale;
+  return ViewRect(0, 0, static_cast<int32>(std::lround(width * s)),
+                  static_cast<int32>(std::lround(height * s)));
 }
 
 tresult PLUGIN_API IPlugVST3View::getSize(ViewRect* size)
@@ -309,10 +314,8 @@ tresult PLUGIN_API IPlugVST3View::getSize(ViewRect* size)
   UILockGuard lock(UILock());
   int w = 0, h = 0;
   float scale = 1.f;
-  EditorSize(w, h, scale);
-  if (w <= 0 || h <= 0) return kResultFalse;
-  const float s = scale * mContentScale;
-  *size = ViewRect(0, 0, static_cast<int32>(std::lround(w * s)), static_cast<int32>(std::lround(h * s)));
+  if (!EditorSize(w, h, scale)) return kResultFalse;
+  *size = WindowRect(w, h, scale);
   return kResultOk;
 }
 
@@ -381,12 +384,12 @@ tresult PLUGIN_API IPlugVST3View::checkSizeConstraint(ViewRect* rect)
   UILockGuard lock(UILock());
   int w = 0, h = 0;
   float scale = 1.f;
-  EditorSize(w, h, scale);
-  if (w <= 0 || h <= 0) return kResultFalse;
+  if (!EditorSize(w, h, scale)) return kResultFalse;
   float fit = ScaleToFit(rect->getWidth(), rect->getHeight(), w, h, mContentScale);
   fit = std::isfinite(fit) ? std::clamp(fit, kMinScale, kMaxScale) : scale;
-  rect->right = rect->left + static_cast<int32>(std::lround(w * fit * mContentScale));
-  rect->bottom = rect->top + static_cast<int32>(std::lround(h * fit * mContentScale));
+  const ViewRect fitted = WindowRect(w, h, fit);
+  rect->right = rect->left + fitted.right;
+  rect->bottom = rect->top + fitted.bottom;
   return kResultTrue;
 }
 

@@ -75,8 +75,10 @@ private:
   ~IPlugVST3View();
   void Teardown();
   void RequestResize(int width, int height);
-  // The size the editor has, or would open at, in layout units and its scale.
-  void EditorSize(int& width, int& height, float& scale) const;
+  // The size the editor has, or would open at, in layout units and its scale; false without one.
+  bool EditorSize(int& width, int& height, float& scale) const;
+  // The window for a layout of width x height at the user's scale, with the content scale.
+  Steinberg::ViewRect WindowRect(int width, int height, float scale) const;
   bool Ready() const { return mX11 && !mInHostMenu; }
   // Runs one of the run loop's actions; a removal asked for meanwhile (from inside a host menu that the
   // action opened) waits until the action has left the editor.
