@@ -40,11 +40,17 @@ bool Image::WritePNG(const std::string& path) const
 
 ImageDiff Compare(const Image& a, const Image& b, int tolerance)
 {
+  return Compare(a, b, tolerance, PixelRect{});
+}
+
+ImageDiff Compare(const Image& a, const Image& b, int tolerance, const PixelRect& leaveOut)
+{
   ImageDiff d;
   d.sameSize = a.width == b.width && a.height == b.height;
   if (!d.sameSize) return d;
   for (size_t i = 0; i < a.rgb.size(); ++i)
   {
+    if (leaveOut.Contains(static_cast<int>(i % a.width), static_cast<int>(i / a.width))) continue;
     int worst = 0;
     for (int shift : {0, 8, 16})
       worst = std::max(worst, std::abs(static_cast<int>((a.rgb[i] >> shift) & 0xff) -

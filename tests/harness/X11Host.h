@@ -31,6 +31,13 @@ struct ImageDiff
   int maxDelta = 0;
 };
 ImageDiff Compare(const Image& a, const Image& b, int tolerance);
+// The same, leaving out the pixels of one rectangle (x, y, width, height).
+struct PixelRect
+{
+  int x = 0, y = 0, width = 0, height = 0;
+  bool Contains(int px, int py) const { return px >= x && py >= y && px < x + width && py < y + height; }
+};
+ImageDiff Compare(const Image& a, const Image& b, int tolerance, const PixelRect& leaveOut);
 // The opaque colours of a cairo image surface (as the headless back end draws them).
 Image FromSurface(cairo_surface_t* surface);
 

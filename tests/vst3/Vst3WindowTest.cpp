@@ -6,6 +6,8 @@
 #include "tests/vst3/BundleFixture.h"
 #include "tests/vst3/WindowHost.h"
 
+#include "platform/vst3/IEditorSnapshot.h"
+#include "plugin/VaroTables.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 
 #include <X11/keysym.h>
@@ -20,6 +22,14 @@ namespace
 {
 
 constexpr int kDesignW = 800, kDesignH = 300;
+
+// The gain-reduction needle swings up from rest at every opening, one step per drawing: a window that has
+// drawn more frames than the off-screen picture shows it further along. Its face is left out where the two
+// are compared.
+PixelRect NeedleFace(int scale)
+{
+  return {328 * scale, 68 * scale, 148 * scale, 70 * scale};
+}
 
 struct EditorWindowTest : ::testing::Test
 {
@@ -102,6 +112,44 @@ struct EditorWindowTest : ::testing::Test
   }
 
   Vst::ParamID Param(const char* title) { return plugin->findParameter(title)->id; }
+  double Plain(Vst::ParamID id)
+  {
+    return plugin->controller()->normalizedParamToPlain(id, plugin->controller()->getParamNormalized(id));
+  }
+
+  // What the window shows of the editor once nothing in it moves any more (two frames alike), the
+  // needle aside.
+  Image SettledEditor(int w, int h)
+  {
+    Image shot;
+    loop.RunUntil(
+        [&]
+        {
+          Image now = window->Screenshot(0, 0, w, h);
+          const bool settled =
+              !shot.rgb.empty() && Compare(now, shot, 0, NeedleFace(w / kDesignW)).pixelsOver == 0;
+          shot = std::move(now);
+          if (!settled) loop.RunUntil([] { return false; }, 40);
+          return settled;
+        });
+    return shot;
+  }
+
+  // The same instance's editor drawn without a window, as varo-render draws it.
+  Image Snapshot(float scale)
+  {
+    iplug::IEditorSnapshot* snapshot = nullptr;
+    plugin->controller()->queryInterface(iplug::kEditorSnapshotIID, reinterpret_cast<void**>(&snapshot));
+    if (!snapshot) return {};
+    const std::string path =
+        std::string(VARO_TEST_OUTPUT_DIR) + "/window_snapshot_x" + std::to_string(static_cast<int>(scale)) + ".png";
+    EXPECT_EQ(snapshot->writeEditorPNG(path.c_str(), scale), kResultOk);
+    snapshot->release();
+    cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+    Image img = FromSurface(png);
+    cairo_surface_destroy(png);
+    return img;
+  }
   double Value(const char* title) { return plugin->controller()->getParamNormalized(Param(title)); }
 };
 
@@ -131,6 +179,82 @@ TEST_F(EditorWindowTest, OpensAtItsSizeAsAChildOfTheHostWindow)
   other->release();
   EXPECT_EQ(plugin->controller()->createView("no such view"), nullptr);
   EXPECT_EQ(window->NumChildren(), 1);
+}
+
+TEST_F(EditorWindowTest, TheWindowShowsTheHeadlessRenderAtScaleOneAndTwo)
+{
+  for (int scale : {1, 2})
+  {
+    SCOPED_TRACE(scale);
+    Open();
+    if (scale != 1)
+    {
+      // The host sizes the window; the editor takes the scale.
+      ViewRect size(0, 0, kDesignW * scale, kDesignH * scale);
+      view->onSize(&size);
+    }
+    window->MoveTo(1690, 690); // the pointer hovers over nothing of the editor's
+    ASSERT_TRUE(EditorShownAt(kDesignW * scale, kDesignH * scale));
+    const Image shown = SettledEditor(kDesignW * scale, kDesignH * scale);
+    Close();
+    const Image headless = Snapshot(static_cast<float>(scale));
+    const ImageDiff diff = Compare(shown, headless, 2, NeedleFace(scale));
+    EXPECT_TRUE(diff.sameSize);
+    EXPECT_EQ(diff.pixelsOver, 0) << "largest difference " << diff.maxDelta;
+    if (diff.pixelsOver)
+      shown.WritePNG(std::string(VARO_TEST_OUTPUT_DIR) + "/window_x" + std::to_string(scale) + ".png");
+  }
+}
+
+TEST_F(EditorWindowTest, DraggingThePeakReductionKnobEditsFromTheRunLoopAndShowsTheBubble)
+{
+  Open();
+  const Vst::ParamID peak = Param("Peak Reduction");
+  const double before = Value("Peak Reduction");
+  window->MoveTo(1690, 690);
+  // Right of the knob, where the value bubble shows.
+  const Image besideKnob = SettledEditor(kDesignW, kDesignH);
+  auto bubbleArea = [&] { return window->Screenshot(622, 115, 70, 50); };
+  const Image noBubble = bubbleArea();
+  window->MoveTo(589, 140);
+  window->Press(1);
+  window->MoveTo(589, 130);
+  window->MoveTo(589, 120);
+  ASSERT_TRUE(loop.RunUntil([&] { return Value("Peak Reduction") > before; }));
+  EXPECT_TRUE(loop.RunUntil([&] { return Compare(bubbleArea(), noBubble, 8).pixelsOver > 100; }))
+      << "no value bubble beside the knob";
+  window->Release(1);
+  ASSERT_TRUE(loop.RunUntil(
+      [&]
+      {
+        const auto calls = edits.Calls(peak);
+        return !calls.empty() && calls.back().kind == 'e';
+      }));
+  const auto calls = edits.Calls(peak);
+  EXPECT_EQ(calls.front().kind, 'b');
+  for (const auto& c : calls) EXPECT_EQ(c.thread, loop.Thread());
+  // The bubble goes with the release.
+  EXPECT_TRUE(loop.RunUntil([&] { return Compare(bubbleArea(), noBubble, 8).pixelsOver == 0; }));
+  (void)besideKnob;
+}
+
+TEST_F(EditorWindowTest, LoadOpensTheMenuAndAChoiceRestoresThePreset)
+{
+  Open();
+  window->MoveTo(1690, 690);
+  const Image before = SettledEditor(kDesignW, kDesignH);
+  window->Click(65, 93); // LOAD
+  // The menu is drawn in the editor, and the editor takes the keyboard while it is open.
+  ASSERT_TRUE(loop.RunUntil([&] { return window->FocusWindow() == window->FirstChild(); }));
+  EXPECT_GT(Compare(window->Screenshot(0, 0, kDesignW, kDesignH), before, 8).pixelsOver, 1000);
+  // Down to "Load custom preset", past the separator to slot 0, then six more: slot 7 (a factory preset).
+  for (int i = 0; i < 9; ++i) window->Type(XK_Down);
+  window->Type(XK_Return);
+  const auto& preset = kFactoryPresets[6];
+  ASSERT_TRUE(loop.RunUntil([&] { return std::abs(Plain(3) - preset.values[3]) < 0.01; }));
+  for (int i : {3, 4, 15}) EXPECT_NEAR(Plain(static_cast<Vst::ParamID>(i)), preset.values[i], 0.01) << i;
+  // The menu is gone, and the keyboard is the host's again.
+  EXPECT_TRUE(loop.RunUntil([&] { return window->FocusWindow() != window->FirstChild(); }));
 }
 
 TEST_F(EditorWindowTest, AHostWithoutARunLoopGetsNoWindow)
