@@ -46,8 +46,14 @@ ImageDiff Compare(const Image& a, const Image& b, int tolerance)
 ImageDiff Compare(const Image& a, const Image& b, int tolerance, const PixelRect& leaveOut)
 {
   ImageDiff d;
-  d.sameSize = a.width == b.width && a.height == b.height;
-  if (!d.sameSize) return d;
+  d.sameSize = a.width == b.width && a.height == b.height && !a.rgb.empty();
+  if (!d.sameSize)
+  {
+    // Pictures of other sizes (or a screenshot that failed) never match.
+    d.pixelsOver = static_cast<long>(std::max(std::max(a.rgb.size(), b.rgb.size()), size_t{1}));
+    d.maxDelta = 255;
+    return d;
+  }
   for (size_t i = 0; i < a.rgb.size(); ++i)
   {
     if (leaveOut.Contains(static_cast<int>(i % a.width), static_cast<int>(i / a.width))) continue;

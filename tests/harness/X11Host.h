@@ -23,7 +23,7 @@ struct Image
 };
 
 // What a comparison found: pixels whose red, green or blue differ by more than the tolerance, and
-// the largest difference of any channel.
+// the largest difference of any channel. Pictures of different sizes, or empty ones, differ everywhere.
 struct ImageDiff
 {
   bool sameSize = false;

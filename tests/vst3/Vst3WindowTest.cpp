@@ -13,6 +13,9 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <memory>
 
 using namespace Steinberg;
@@ -117,22 +120,29 @@ struct EditorWindowTest : ::testing::Test
     return plugin->controller()->normalizedParamToPlain(id, plugin->controller()->getParamNormalized(id));
   }
 
-  // What the window shows of the editor once nothing in it moves any more (two frames alike), the
-  // needle aside.
-  Image SettledEditor(int w, int h)
+  // Waits until the window shows the picture (the needle aside, within a small tolerance), and returns
+  // the last screenshot. The editor draws on a connection of its own, which the server may serve after
+  // the host's: only a match counts, never a screenshot taken too early.
+  Image ShownWhenItMatches(const Image& expected, int scale, ImageDiff& diff)
   {
     Image shot;
     loop.RunUntil(
         [&]
         {
-          Image now = window->Screenshot(0, 0, w, h);
-          const bool settled =
-              !shot.rgb.empty() && Compare(now, shot, 0, NeedleFace(w / kDesignW)).pixelsOver == 0;
-          shot = std::move(now);
-          if (!settled) loop.RunUntil([] { return false; }, 40);
-          return settled;
+          shot = window->Screenshot(0, 0, expected.width, expected.height);
+          diff = Compare(shot, expected, 2, NeedleFace(scale));
+          return diff.pixelsOver == 0;
         });
     return shot;
+  }
+
+  static Image Crop(const Image& img, const PixelRect& r)
+  {
+    Image part;
+    part.width = r.width, part.height = r.height;
+    for (int y = r.y; y < r.y + r.height; ++y)
+      for (int x = r.x; x < r.x + r.width; ++x) part.rgb.push_back(img.At(x, y));
+    return part;
   }
 
   // The same instance's editor drawn without a window, as varo-render draws it.
@@ -140,14 +150,19 @@ struct EditorWindowTest : ::testing::Test
   {
     iplug::IEditorSnapshot* snapshot = nullptr;
     plugin->controller()->queryInterface(iplug::kEditorSnapshotIID, reinterpret_cast<void**>(&snapshot));
+    EXPECT_NE(snapshot, nullptr);
     if (!snapshot) return {};
-    const std::string path =
-        std::string(VARO_TEST_OUTPUT_DIR) + "/window_snapshot_x" + std::to_string(static_cast<int>(scale)) + ".png";
+    // Tests run side by side: each program draws into a file of its own.
+    const std::string path = std::string(VARO_TEST_OUTPUT_DIR) + "/window_snapshot_" +
+                             std::to_string(getpid()) + "_x" + std::to_string(static_cast<int>(scale)) +
+                             ".png";
     EXPECT_EQ(snapshot->writeEditorPNG(path.c_str(), scale), kResultOk);
     snapshot->release();
     cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
     Image img = FromSurface(png);
     cairo_surface_destroy(png);
+    std::remove(path.c_str());
+    EXPECT_EQ(img.width, static_cast<int>(kDesignW * scale));
     return img;
   }
   double Value(const char* title) { return plugin->controller()->getParamNormalized(Param(title)); }
@@ -175,7 +190,8 @@ TEST_F(EditorWindowTest, OpensAtItsSizeAsAChildOfTheHostWindow)
   other->setFrame(&frame);
   EXPECT_NE(other->attached(reinterpret_cast<void*>(window->Window()), kPlatformTypeHWND), kResultOk);
   EXPECT_NE(other->attached(nullptr, kPlatformTypeX11EmbedWindowID), kResultOk);
-  EXPECT_EQ(other->attached(reinterpret_cast<void*>(window->Window()), kPlatformTypeX11EmbedWindowID), kResultFalse);
+  EXPECT_EQ(other->attached(reinterpret_cast<void*>(window->Window()), kPlatformTypeX11EmbedWindowID),
+            kResultFalse);
   other->release();
   EXPECT_EQ(plugin->controller()->createView("no such view"), nullptr);
   EXPECT_EQ(window->NumChildren(), 1);
@@ -186,6 +202,8 @@ TEST_F(EditorWindowTest, TheWindowShowsTheHeadlessRenderAtScaleOneAndTwo)
   for (int scale : {1, 2})
   {
     SCOPED_TRACE(scale);
+    // The same instance drawn off screen, then in the window.
+    const Image headless = Snapshot(static_cast<float>(scale));
     Open();
     if (scale != 1)
     {
@@ -195,34 +213,41 @@ TEST_F(EditorWindowTest, TheWindowShowsTheHeadlessRenderAtScaleOneAndTwo)
     }
     window->MoveTo(1690, 690); // the pointer hovers over nothing of the editor's
     ASSERT_TRUE(EditorShownAt(kDesignW * scale, kDesignH * scale));
-    const Image shown = SettledEditor(kDesignW * scale, kDesignH * scale);
-    Close();
-    const Image headless = Snapshot(static_cast<float>(scale));
-    const ImageDiff diff = Compare(shown, headless, 2, NeedleFace(scale));
+    ImageDiff diff;
+    const Image shown = ShownWhenItMatches(headless, scale, diff);
     EXPECT_TRUE(diff.sameSize);
     EXPECT_EQ(diff.pixelsOver, 0) << "largest difference " << diff.maxDelta;
     if (diff.pixelsOver)
       shown.WritePNG(std::string(VARO_TEST_OUTPUT_DIR) + "/window_x" + std::to_string(scale) + ".png");
+    Close();
   }
 }
 
 TEST_F(EditorWindowTest, DraggingThePeakReductionKnobEditsFromTheRunLoopAndShowsTheBubble)
 {
+  const Image headless = Snapshot(1.f);
   Open();
+  window->MoveTo(1690, 690);
+  ImageDiff diff;
+  ShownWhenItMatches(headless, 1, diff);
+  ASSERT_EQ(diff.pixelsOver, 0);
   const Vst::ParamID peak = Param("Peak Reduction");
   const double before = Value("Peak Reduction");
-  window->MoveTo(1690, 690);
   // Right of the knob, where the value bubble shows.
-  const Image besideKnob = SettledEditor(kDesignW, kDesignH);
-  auto bubbleArea = [&] { return window->Screenshot(622, 115, 70, 50); };
-  const Image noBubble = bubbleArea();
+  const PixelRect besideKnob{622, 115, 70, 50};
+  const Image noBubble = Crop(headless, besideKnob);
+  auto bubbleShown = [&]
+  {
+    return Compare(window->Screenshot(besideKnob.x, besideKnob.y, besideKnob.width, besideKnob.height),
+                   noBubble, 8)
+               .pixelsOver > 100;
+  };
   window->MoveTo(589, 140);
   window->Press(1);
   window->MoveTo(589, 130);
   window->MoveTo(589, 120);
   ASSERT_TRUE(loop.RunUntil([&] { return Value("Peak Reduction") > before; }));
-  EXPECT_TRUE(loop.RunUntil([&] { return Compare(bubbleArea(), noBubble, 8).pixelsOver > 100; }))
-      << "no value bubble beside the knob";
+  EXPECT_TRUE(loop.RunUntil(bubbleShown)) << "no value bubble beside the knob";
   window->Release(1);
   ASSERT_TRUE(loop.RunUntil(
       [&]
@@ -234,25 +259,32 @@ TEST_F(EditorWindowTest, DraggingThePeakReductionKnobEditsFromTheRunLoopAndShows
   EXPECT_EQ(calls.front().kind, 'b');
   for (const auto& c : calls) EXPECT_EQ(c.thread, loop.Thread());
   // The bubble goes with the release.
-  EXPECT_TRUE(loop.RunUntil([&] { return Compare(bubbleArea(), noBubble, 8).pixelsOver == 0; }));
-  (void)besideKnob;
+  EXPECT_TRUE(loop.RunUntil([&] { return !bubbleShown(); }));
 }
 
 TEST_F(EditorWindowTest, LoadOpensTheMenuAndAChoiceRestoresThePreset)
 {
+  const Image headless = Snapshot(1.f);
   Open();
   window->MoveTo(1690, 690);
-  const Image before = SettledEditor(kDesignW, kDesignH);
+  ImageDiff diff;
+  ShownWhenItMatches(headless, 1, diff);
+  ASSERT_EQ(diff.pixelsOver, 0);
   window->Click(65, 93); // LOAD
   // The menu is drawn in the editor, and the editor takes the keyboard while it is open.
   ASSERT_TRUE(loop.RunUntil([&] { return window->FocusWindow() == window->FirstChild(); }));
-  EXPECT_GT(Compare(window->Screenshot(0, 0, kDesignW, kDesignH), before, 8).pixelsOver, 1000);
-  // Down to "Load custom preset", past the separator to slot 0, then six more: slot 7 (a factory preset).
+  EXPECT_TRUE(loop.RunUntil(
+      [&] { return Compare(window->Screenshot(0, 0, kDesignW, kDesignH), headless, 8).pixelsOver > 1000; }));
+  // The pointer leaves the menu, so no item is highlighted (the editor sees the motion before the keys);
+  // then down to "Load custom preset", past the separator to slot 0, and seven more: slot 7, a factory
+  // preset.
+  window->MoveTo(700, 280);
   for (int i = 0; i < 9; ++i) window->Type(XK_Down);
   window->Type(XK_Return);
   const auto& preset = kFactoryPresets[6];
-  ASSERT_TRUE(loop.RunUntil([&] { return std::abs(Plain(3) - preset.values[3]) < 0.01; }));
-  for (int i : {3, 4, 15}) EXPECT_NEAR(Plain(static_cast<Vst::ParamID>(i)), preset.values[i], 0.01) << i;
+  // Its values that the automatic gain and peak reduction leave alone: target, comp/limit, wet, dry.
+  ASSERT_TRUE(loop.RunUntil([&] { return std::abs(Plain(15) - preset.values[15]) < 0.01; }));
+  for (int i : {4, 6, 14, 15}) EXPECT_NEAR(Plain(static_cast<Vst::ParamID>(i)), preset.values[i], 0.01) << i;
   // The menu is gone, and the keyboard is the host's again.
   EXPECT_TRUE(loop.RunUntil([&] { return window->FocusWindow() != window->FirstChild(); }));
 }
