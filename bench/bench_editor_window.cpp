@@ -85,18 +85,22 @@ struct Session
   }
 };
 
-// The open editor at 60 frames a second with the meters moving: the share of one core its run-loop work
-// takes (events, frames, idle ticks), and what the X server spends showing the frames.
+// The open editor at 60 frames a second with the meters moving, at scale 1 and 2: the share of one core its
+// run-loop work takes (events, frames, idle ticks), and what the X server spends showing the frames.
 void BM_OpenEditorCpu(benchmark::State& state)
 {
   if (XvfbServer::FindBinary().empty()) return state.SkipWithError("no Xvfb installed");
   Session s;
+  const int scale = static_cast<int>(state.range(0));
+  ViewRect size(0, 0, 800 * scale, 300 * scale);
+  s.view->onSize(&size); // the host sizes the window, the editor takes the scale
   const auto period = std::chrono::microseconds(static_cast<long>(1e6 * kBlock / kRate));
   for (auto _ : state)
   {
     const double xvfb0 = ProcessCpuSeconds(s.server.Pid());
     const double editor0 = s.frame.handlerCpuSeconds;
-    const Image metersAtStart = s.window.Screenshot(14, 253, 250, 36); // the input meter
+    auto inputMeter = [&] { return s.window.Screenshot(14 * scale, 253 * scale, 250 * scale, 36 * scale); };
+    const Image metersAtStart = inputMeter();
     const auto start = Clock::now();
     auto nextBlock = start;
     while (Clock::now() - start < std::chrono::seconds(3))
@@ -111,13 +115,13 @@ void BM_OpenEditorCpu(benchmark::State& state)
       s.loop.RunOnce(static_cast<int>(std::max<long long>(0, (wait + 999) / 1000)));
     }
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    if (Compare(s.window.Screenshot(14, 253, 250, 36), metersAtStart, 0).pixelsOver == 0)
+    if (Compare(inputMeter(), metersAtStart, 0).pixelsOver == 0)
       state.SkipWithError("the input meter did not move");
     state.counters["editor_cpu_%"] = 100. * (s.frame.handlerCpuSeconds - editor0) / wall;
     state.counters["xvfb_cpu_%"] = 100. * (ProcessCpuSeconds(s.server.Pid()) - xvfb0) / wall;
   }
 }
-BENCHMARK(BM_OpenEditorCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_OpenEditorCpu)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // From a pointer motion that drags the "Input" caption by a pixel (up and down in turn, a large step of its
 // value each time) to the moment the window shows the caption's new text; the motions come as a common

@@ -3,6 +3,8 @@
 #include "platform/graphics/IGraphicsPrivate.h"
 #include "resources/EmbeddedResources.h"
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -65,6 +67,21 @@ void BoxBlur(cairo_surface_t* surface, int radius)
   }
   cairo_surface_mark_dirty(surface);
 }
+
+// The picture library registers its types with GLib, which keeps them for the life of the process and
+// never forgets one. Were the library unloaded with this module (a host that unloads the plug-in and loads
+// it again) it would register them again on the next load and abort the host: once used, it stays loaded.
+void KeepPictureLibraryLoaded()
+{
+  static const bool kept = []
+  {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&rsvg_handle_new_from_data), &info) && info.dli_fname)
+      return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+    return false;
+  }();
+  (void)kept;
+}
 } // namespace
 
 ISVG IGraphics::LoadSVGFromData(const char* name, const char* data, size_t size)
@@ -72,6 +89,7 @@ ISVG IGraphics::LoadSVGFromData(const char* name, const char* data, size_t size)
   const std::string key = name ? name : "";
   if (auto it = mSVGs.find(key); it != mSVGs.end()) return {it->second};
   if (!data || size == 0) return {};
+  KeepPictureLibraryLoaded();
   GError* error = nullptr;
   RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(data), size, &error);
   if (!handle)

@@ -513,3 +513,28 @@ TEST_F(EditorWindowTest, AViewReleasedWithoutRemovalOrAWindowDestroyedFirstLeave
 }
 
 } // namespace
+
+namespace
+{
+
+// A host may unload the module and load it again in the same process (a rescan, a project reloaded): the
+// second load draws its editor as the first did. (This program, unlike the format suite, does not link
+// the picture library itself, as no host does.)
+TEST(EditorModule, LoadsAgainAfterItsEditorHasDrawn)
+{
+  const std::string path = std::string(VARO_TEST_OUTPUT_DIR) + "/reload_" + std::to_string(getpid()) + ".png";
+  for (int load = 0; load < 2; ++load)
+  {
+    SCOPED_TRACE(load);
+    varo::host::Vst3Module module(VARO_VST3_LIBRARY);
+    varo::host::Vst3Plugin plugin(module);
+    iplug::IEditorSnapshot* snapshot = nullptr;
+    plugin.controller()->queryInterface(iplug::kEditorSnapshotIID, reinterpret_cast<void**>(&snapshot));
+    ASSERT_NE(snapshot, nullptr);
+    EXPECT_EQ(snapshot->writeEditorPNG(path.c_str(), 1.f), kResultOk);
+    snapshot->release();
+  }
+  std::remove(path.c_str());
+}
+
+} // namespace
