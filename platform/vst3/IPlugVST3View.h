@@ -79,7 +79,7 @@ private:
   bool EditorSize(int& width, int& height, float& scale) const;
   // The window for a layout of width x height at the user's scale, with the content scale.
   Steinberg::ViewRect WindowRect(int width, int height, float scale) const;
-  bool Ready() const { return mX11 && !mInHostMenu; }
+  bool Ready() const { return mX11 && mPlug && !mInHostMenu; }
   // Runs one of the run loop's actions; a removal asked for meanwhile (from inside a host menu that the
   // action opened) waits until the action has left the editor.
   void RunAction(void (IPlugVST3View::*action)());
