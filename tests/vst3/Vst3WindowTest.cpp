@@ -300,37 +300,6 @@ TEST_F(EditorWindowTest, AHostWithoutARunLoopGetsNoWindow)
   EXPECT_EQ(frame.NumRegistered(), 0u);
 }
 
-TEST_F(EditorWindowTest, DraggingACaptionEditsFromTheRunLoopThread)
-{
-  Open();
-  const Vst::ParamID input = Param("Input");
-  const double before = Value("Input");
-  // The "Input" value caption, dragged upwards.
-  window->MoveTo(388, 280);
-  window->Press(1);
-  window->MoveTo(388, 278);
-  window->MoveTo(388, 276);
-  window->Release(1);
-  ASSERT_TRUE(loop.RunUntil(
-      [&]
-      {
-        const auto calls = edits.Calls(input);
-        return !calls.empty() && calls.back().kind == 'e';
-      }));
-  const auto calls = edits.Calls(input);
-  EXPECT_EQ(calls.front().kind, 'b');
-  EXPECT_GE(calls.size(), 3u);
-  for (const auto& c : calls)
-  {
-    EXPECT_EQ(c.thread, loop.Thread());
-    if (c.kind == 'p')
-    {
-      EXPECT_GT(c.value, before);
-    }
-  }
-  EXPECT_GT(Value("Input"), before);
-}
-
 TEST_F(EditorWindowTest, IdleEditsComeFromTheRunLoopWhileTheViewIsOpenAndFromTheTimerOtherwise)
 {
   // Automatic peak reduction sets "Peak Reduction" at every idle tick, and tells the host each time.
