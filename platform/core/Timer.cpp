@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <pthread.h>
 #include <thread>
 #include <vector>
 
@@ -110,6 +111,9 @@ void Timer::StartThread(int intervalMs)
           wait.lock();
         }
       });
+  // Named here rather than by the thread itself, so the name is there as soon as the thread is: a host's or a
+  // debugger's thread list says whose thread it is.
+  pthread_setname_np(state.thread.native_handle(), kThreadName);
   // Only once the thread exists: a creation that throws leaves the timer stopped, to be tried again.
   state.running = true;
 }

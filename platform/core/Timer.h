@@ -12,6 +12,8 @@ class Timer
 {
 public:
   static constexpr int kIntervalMs = 20;
+  // The name of the timer thread as the system lists it (at most 15 characters).
+  static constexpr const char* kThreadName = "varo-idle";
 
   // Join and leave take the module-wide lock: after Leave returns, no OnIdle of that instance runs or will
   // run.

@@ -6,9 +6,12 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 
+#include "platform/core/Timer.h"
 #include "tests/vst2/Vst2Fixture.h"
 
 using namespace varo::test;
@@ -16,13 +19,20 @@ using namespace varo::test;
 namespace
 {
 
-int ThreadsOfThisProcess()
+// The module's idle timer threads in this process, found by their name: a sanitizer's runtime may start
+// threads of its own at any time, so the process's whole thread count proves nothing.
+int IdleTimerThreads()
 {
   int n = 0;
   if (DIR* d = opendir("/proc/self/task"))
   {
     while (const dirent* e = readdir(d))
-      if (e->d_name[0] != '.') ++n;
+    {
+      if (e->d_name[0] == '.') continue;
+      std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+      std::string name;
+      if (std::getline(comm, name) && name == iplug::Timer::kThreadName) ++n;
+    }
     closedir(d);
   }
   return n;
@@ -144,7 +154,7 @@ TEST(Vst2Entry, TheLibraryUnloadsAfterTheLastCloseWithNoThreadLeft)
   // A copy of its own, so that no other test's instance of the library keeps it loaded.
   const std::string copy = std::string(VARO_TEST_OUTPUT_DIR) + "/unload-test.so";
   std::filesystem::copy_file(VARO_VST2_LIBRARY, copy, std::filesystem::copy_options::overwrite_existing);
-  const int threadsBefore = ThreadsOfThisProcess();
+  const int threadsBefore = IdleTimerThreads();
   {
     Vst2Module module(copy);
     {
@@ -152,18 +162,18 @@ TEST(Vst2Entry, TheLibraryUnloadsAfterTheLastCloseWithNoThreadLeft)
       a.open();
       b.open();
       a.start(48000, 256);
-      EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore + 1) << "one idle timer thread for the module";
+      EXPECT_EQ(IdleTimerThreads(), threadsBefore + 1) << "one idle timer thread for the module";
       a.close();
-      EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore + 1) << "the timer goes on for the other instance";
+      EXPECT_EQ(IdleTimerThreads(), threadsBefore + 1) << "the timer goes on for the other instance";
     }
-    EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore) << "the last close ends the timer thread";
+    EXPECT_EQ(IdleTimerThreads(), threadsBefore) << "the last close ends the timer thread";
     // A new instance after the last close gets a timer again.
     {
       Vst2Plugin c(module);
-      EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore + 1);
+      EXPECT_EQ(IdleTimerThreads(), threadsBefore + 1);
     }
-    EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore);
+    EXPECT_EQ(IdleTimerThreads(), threadsBefore);
   }
   EXPECT_EQ(dlopen(copy.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "the library stayed loaded";
-  EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore);
+  EXPECT_EQ(IdleTimerThreads(), threadsBefore);
 }
