@@ -115,21 +115,26 @@ void AnalogModels::UpdateCoefficients()
   Drive = std::exp((Amount * -0.5 * DriveDb + DriveDb) * kNeperPerDb);
 }
 
-const double* TubeCurveAsDoubles(int table) noexcept
+const TubeCurveSegment* TubeCurveSegments(int table) noexcept
 {
-  // Exact copies of the float values, so that a lookup needs no conversion on the valve's feedback path.
-  // Built once, shared by every instance.
+  // Built once from the float tables (exactly: the values convert without rounding), shared by every
+  // instance.
   struct Curves
   {
-    double Values[2][kTubeCurvePoints];
+    TubeCurveSegment Segments[2][kTubeCurvePoints];
     Curves() noexcept
     {
       for (int t = 0; t < 2; ++t)
-        for (int k = 0; k < kTubeCurvePoints; ++k) Values[t][k] = TubeCurveTables[t]->Values[k];
+        for (int k = 0; k < kTubeCurvePoints; ++k)
+        {
+          const double value = TubeCurveTables[t]->Values[k];
+          const double next = k + 1 < kTubeCurvePoints ? TubeCurveTables[t]->Values[k + 1] : value;
+          Segments[t][k] = {value, next - value};
+        }
     }
   };
   static const Curves curves;
-  return curves.Values[table == 1 ? 1 : 0];
+  return curves.Segments[table == 1 ? 1 : 0];
 }
 
 namespace

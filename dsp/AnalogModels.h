@@ -106,8 +106,14 @@ private:
   void DesignDcBlock() noexcept;
 };
 
-// The valve curves as doubles: exact copies of TubeCurveTables' values.
-const double* TubeCurveAsDoubles(int table) noexcept;
+// A valve curve as the segments between its points: the point's value and the rise to the next point
+// (0 after the last), so that one load gives what an interpolation needs.
+struct TubeCurveSegment
+{
+  double Value;
+  double Slope;
+};
+const TubeCurveSegment* TubeCurveSegments(int table) noexcept;
 
 namespace analog_detail
 {
@@ -164,7 +170,7 @@ public:
       const TubeStage& s = *stages[c];
       const int table = s.CurveTable == 1 ? 1 : 0;
       const TubeCurveHeader& header = TubeCurveTables[table]->Header;
-      Table[c] = TubeCurveAsDoubles(table);
+      Table[c] = TubeCurveSegments(table);
       Last[c] = header.Count - 1;
       LastPosition[c] = Last[c];
       const double lowest = header.LowestInput;
@@ -202,9 +208,12 @@ public:
     V2 v;
     if ((inside[0] & inside[1]) != 0) [[likely]]
     {
+      // Truncation toward zero: positions between -1 and 0 take segment 0 and extrapolate from it. The
+      // fraction comes from rounding in the floating-point unit, in parallel with the index.
       const int32_t i0 = static_cast<int32_t>(pos[0]), i1 = static_cast<int32_t>(pos[1]);
-      const V2 w = pos - V2{static_cast<double>(i0), static_cast<double>(i1)};
-      v = (1.0 - w) * V2{Table[0][i0], Table[1][i1]} + w * V2{Table[0][i0 + 1], Table[1][i1 + 1]};
+      const V2 w = pos - V2{std::trunc(pos[0]), std::trunc(pos[1])};
+      const V2 a = Dsp::simd::Load<V2>(&Table[0][i0].Value), b = Dsp::simd::Load<V2>(&Table[1][i1].Value);
+      v = V2{a[0], b[0]} + w * V2{a[1], b[1]};
     }
     else
       v = V2{Lookup(0, pos[0]), Lookup(1, pos[1])};
@@ -267,14 +276,13 @@ private:
   // Either end of the table, or the extrapolation between -1 and 0 (which truncates to index 0).
   double Lookup(int c, double pos) const noexcept
   {
-    if (!(pos > -1.0)) return Table[c][0]; // also NaN: truncation would give an index below 0
-    if (pos >= Last[c]) return Table[c][Last[c]];
+    if (!(pos > -1.0)) return Table[c][0].Value; // also NaN: truncation would give an index below 0
+    if (pos >= Last[c]) return Table[c][Last[c]].Value;
     const int32_t i = static_cast<int32_t>(pos);
-    const double w = pos - i;
-    return (1.0 - w) * Table[c][i] + w * Table[c][i + 1];
+    return Table[c][i].Value + (pos - i) * Table[c][i].Slope;
   }
 
-  const double* Table[2];
+  const TubeCurveSegment* Table[2];
   int32_t Last[2];
   V2 LastPosition, PointsPerUnit, FeedbackRatio, PlateBase;
   V2 InputOffset; // bias + the table's lowest input

@@ -10,9 +10,9 @@ constexpr double kDriveRangeDb = 18.0;
 } // namespace
 
 AudioCompressor::AudioCompressor()
-    : WorkBuffer(std::make_unique<double[]>(2 * kMaxFrames)),
-      SideBuffer(std::make_unique<double[]>(2 * kMaxFrames)),
-      DryBuffer(std::make_unique<double[]>(2 * kMaxFrames))
+    : WorkBuffer(2 * kMaxFrames),
+      SideBuffer(2 * kMaxFrames),
+      DryBuffer(2 * kMaxFrames)
 {
   EmbeddedAnalog.SetAmount(0.0);
 }

@@ -2,6 +2,7 @@
 
 #include "dsp/AnalogModels.h"
 #include "dsp/RelaxedAtomic.h"
+#include "dsp/ZeroPagesBuffer.h"
 #include "platform/dspfilters/Filters.h"
 
 #include <cstdint>
@@ -49,9 +50,9 @@ public:
   RelaxedAtomic<double> Params[4] = {0.0, 0.0, 0.0, 0.0};
   RelaxedAtomic<double> Mix{1.0};
   RelaxedAtomic<double> MinGain{1.0};
-  std::unique_ptr<double[]> WorkBuffer;
-  std::unique_ptr<double[]> SideBuffer;
-  std::unique_ptr<double[]> DryBuffer;
+  ZeroPagesBuffer WorkBuffer;
+  ZeroPagesBuffer SideBuffer;
+  ZeroPagesBuffer DryBuffer;
   RelaxedAtomic<int32_t> Oversampling{1};
   bool OptionFlag = false;
   bool Saturation = false;

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 AudioProcessor::AudioProcessor()
-    : WorkBuffer(std::make_unique<double[]>(2 * kMaxFrames)),
-      DryBuffer(std::make_unique<double[]>(2 * kMaxFrames))
+    : WorkBuffer(2 * kMaxFrames),
+      DryBuffer(2 * kMaxFrames)
 {
 }
 

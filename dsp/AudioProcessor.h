@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/RelaxedAtomic.h"
+#include "dsp/ZeroPagesBuffer.h"
 #include "platform/dspfilters/Filters.h"
 
 #include <algorithm>
@@ -46,8 +47,8 @@ public:
   int32_t SampleRate = 44100;
   int32_t Oversampling = 1;
   RelaxedAtomic<double> Mix{1.0};
-  std::unique_ptr<double[]> WorkBuffer;
-  std::unique_ptr<double[]> DryBuffer;
+  ZeroPagesBuffer WorkBuffer;
+  ZeroPagesBuffer DryBuffer;
   Dsp::ButterLowPass<9, 2> UpFilter;
   Dsp::ButterLowPass<9, 2> DownFilter;
 
