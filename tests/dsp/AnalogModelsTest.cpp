@@ -204,6 +204,57 @@ TEST(AnalogModels, HissIsFaintUniformNoiseTimesTheDrive)
   EXPECT_LT(std::fabs(v.back()), limit * 1e-3);
 }
 
+// The generator behind the hiss is the instance's own: the C library's shared one (and its lock) is not
+// touched while the audio runs, two instances make different noise, and each draw is the uniform value
+// the shared generator's draws would give: r x 2^-30 - 1 in single precision for r in 0 .. 2^31 - 1.
+TEST(AnalogModels, HissHasAGeneratorOfItsOwnWithTheSameDistribution)
+{
+  std::srand(7);
+  const int expected = std::rand();
+  std::srand(7);
+  AnalogModels a, b;
+  for (AnalogModels* m : {&a, &b})
+  {
+    Prepare(*m, 48000, AnalogModels::ModelTanh, true);
+    PassStartupSilence(*m);
+  }
+  std::vector<double> va(2 * 4800, 0.0), vb = va;
+  a.RunOversampled(va.data(), 4800);
+  b.RunOversampled(vb.data(), 4800);
+  EXPECT_NE(va, vb);
+  std::srand(7);
+  EXPECT_EQ(std::rand(), expected) << "the shared generator was used";
+
+  // The draws themselves: 2^22 of them, in 64 equal bins from -1 to 1.
+  constexpr double kLevel = 5.011872336273938e-6;
+  uint64_t state = 99;
+  std::vector<int> bins(64, 0);
+  double sum = 0.0, squares = 0.0, low = 1.0, high = -1.0;
+  constexpr int kDraws = 1 << 22;
+  for (int i = 0; i < kDraws / 2; ++i)
+  {
+    const uint64_t draw = analog_detail::SplitMix64(state);
+    for (const uint32_t r : {static_cast<uint32_t>(draw >> 33), static_cast<uint32_t>(draw) >> 1})
+    {
+      ASSERT_LT(r, 1u << 31);
+      const double x = analog_detail::Hiss(r) / kLevel;
+      ASSERT_EQ(analog_detail::Hiss(r), static_cast<float>(static_cast<float>(r) * 0x1p-30f - 1.0f) * kLevel);
+      low = std::min(low, x);
+      high = std::max(high, x);
+      sum += x;
+      squares += x * x;
+      ++bins[std::clamp(static_cast<int>((x + 1.0) * 32.0), 0, 63)];
+    }
+  }
+  EXPECT_GE(low, -1.0);
+  EXPECT_LT(low, -0.9999);
+  EXPECT_LE(high, 1.0);
+  EXPECT_GT(high, 0.9999);
+  EXPECT_NEAR(sum / kDraws, 0.0, 0.002);
+  EXPECT_NEAR(squares / kDraws, 1.0 / 3.0, 0.002); // uniform in [-1, 1)
+  for (int bin : bins) EXPECT_NEAR(bin, kDraws / 64.0, kDraws / 64.0 * 0.02);
+}
+
 TEST(AnalogModels, DcCornerVariesPerInstanceBetween9And11Hz)
 {
   // One rand() call per instance, giving -0.09 .. +0.10 in steps of 0.01.

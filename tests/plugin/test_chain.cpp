@@ -193,3 +193,30 @@ TEST_F(VaroTest, NonFiniteInputDoesNotPoisonLaterOutput)
   EXPECT_GT(Rms(out.l, 4096), 0.05);
   EXPECT_TRUE(std::isfinite(V(*host).GetInputMeter(0).LevelDb));
 }
+
+// The work buffers hold the block size announced at set-up; a host that sends longer blocks has them
+// processed in pieces of that size, with the same result as if it had sent the pieces itself.
+TEST_F(VaroTest, BlocksLongerThanAnnouncedAreProcessedInPieces)
+{
+  HostPtr whole, pieces;
+  for (HostPtr* h : {&whole, &pieces})
+  {
+    std::srand(5); // both instances draw the same DC corner
+    *h = MakeVaro();
+    (*h)->SetUp(kRate, 64);
+    SetValue(**h, kPeakReduction, 70);
+  }
+  const Stereo in = Tone(330, 0.8, 3000);
+  Stereo a = in;
+  double* ch[2] = {a.l.data(), a.r.data()};
+  whole->ProcessBlock(ch, ch, 3000, false, 2);
+  Stereo b = in;
+  for (int start = 0; start < 3000; start += 64)
+  {
+    double* piece[2] = {b.l.data() + start, b.r.data() + start};
+    pieces->ProcessBlock(piece, piece, std::min(64, 3000 - start), false, 2);
+  }
+  EXPECT_EQ(a.l, b.l);
+  EXPECT_EQ(a.r, b.r);
+  EXPECT_GT(Rms(a.l, 1000), 0.1);
+}

@@ -1,0 +1,166 @@
+#include "dsp/ProcessingChain.h"
+#include "platform/core/InstructionSet.h"
+
+#include "tests/dsp/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using testsignals::StereoSine;
+
+constexpr int kRate = 192000;
+
+// The four stages as the plug-in's reset leaves them, with a chosen peak reduction.
+struct Stages
+{
+  EmphasisClipper Pre, Post;
+  std::unique_ptr<VintageOptoCompressor> Compressor = std::make_unique<VintageOptoCompressor>();
+  AnalogModels Analog;
+
+  explicit Stages(double peakReduction)
+  {
+    VintageOptoCompressor& c = *Compressor;
+    c.SetRate(44100);
+    c.SetParam3(0.0);
+    c.SetSaturation(true);
+    c.SetDrive(1.0);
+    c.SetRate(kRate);
+    c.SetOversampling(1);
+    c.SetPreAnalog(false);
+    c.SetParam3(peakReduction);
+    c.AutoMakeup = true;
+    Analog.Variance = 0.03;
+    Analog.SetAmount(0.0);
+    Analog.SetModel(AnalogModels::ModelValve);
+    Analog.SetRate(kRate);
+    Analog.SetOversampling(1);
+    Analog.ResetFilters();
+    Analog.HissState = 12345;
+    Pre.SetRate(kRate);
+    Post.SetRate(kRate);
+  }
+
+  ChainStages Refs() { return {Pre, *Compressor, Analog, Post}; }
+};
+
+struct ChainCase
+{
+  std::string Name;
+  double PeakReduction;
+  ChainSettings Settings;
+  bool Unlinked;
+  int Selector;
+  bool Hiss;
+};
+
+std::vector<ChainCase> Cases()
+{
+  ChainSettings plain;
+  plain.Makeup = 0.926100;
+  plain.GainCompensation = true;
+  ChainSettings midSide = plain;
+  midSide.MidSide = true;
+  midSide.Wet = 0.5;
+  midSide.Dry = 0.5;
+  ChainSettings gains = plain;
+  gains.AnalogPre = gains.AnalogPost = false;
+  gains.InputGain = 1.7;
+  gains.OutputGain = 0.3;
+  ChainSettings loud = plain;
+  loud.Makeup = 99.99999999999089;
+  loud.GainCompensation = false;
+  ChainSettings bypass = gains;
+  bypass.Bypass = true;
+  return {{"defaults", 0.0, plain, false, -1, false},     {"reducing", 0.7, plain, false, -1, false},
+          {"mid, wet/dry", 0.6, midSide, true, 0, false}, {"dual mono, gains", 0.5, gains, true, -1, false},
+          {"gain 100", 0.3, loud, false, -1, true},       {"bypass", 0.5, bypass, false, -1, false}};
+}
+
+// The fused chain runs the stages interleaved, a pair of frames at a time on AVX2; the staged form runs
+// them one after another over the block. Both must give the same signal for every setting, block
+// length (odd, single frames) and instruction set.
+TEST(ProcessingChain, FusedChainMatchesTheStagedChain)
+{
+  const std::vector<iplug::EInstructionSet> sets =
+      iplug::DetectedInstructionSet() == iplug::EInstructionSet::kAvx2Fma
+          ? std::vector{iplug::EInstructionSet::kBaseline, iplug::EInstructionSet::kAvx2Fma}
+          : std::vector{iplug::EInstructionSet::kBaseline};
+  const int blocks[] = {512, 173, 1, 2, 3, 64, 511};
+  for (const iplug::EInstructionSet set : sets)
+    for (const ChainCase& c : Cases())
+    {
+      SCOPED_TRACE(c.Name + (set == iplug::EInstructionSet::kBaseline ? ", baseline" : ", AVX2"));
+      iplug::LimitInstructionSet(set);
+      Stages fused(c.PeakReduction), staged(c.PeakReduction);
+      for (Stages* s : {&fused, &staged})
+      {
+        s->Compressor->Unlinked = c.Unlinked;
+        s->Compressor->ChannelSelector = c.Selector;
+        s->Analog.HissOn = c.Hiss;
+      }
+      int start = 0;
+      double worst = 0.0;
+      for (int b = 0; b < 3 * static_cast<int>(std::size(blocks)); ++b)
+      {
+        const int n = blocks[b % std::size(blocks)];
+        const auto in = StereoSine(n, 220.0, kRate, 0.9, -0.6, start);
+        std::vector<double> in0(n), in1(n), a0(n), a1(n), b0(n), b1(n), work(2 * n), dry(2 * n);
+        for (int i = 0; i < n; ++i)
+        {
+          in0[i] = in[2 * i] + 0.3 * std::sin(0.05 * (start + i));
+          in1[i] = in[2 * i + 1];
+        }
+        ChainStages f = fused.Refs(), s = staged.Refs();
+        RunChain(c.Settings, f, in0.data(), in1.data(), a0.data(), a1.data(), work.data(), dry.data(), n);
+        RunChainStaged(c.Settings, s, in0.data(), in1.data(), b0.data(), b1.data(), work.data(), dry.data(), n);
+        for (int i = 0; i < n; ++i)
+          worst = std::max({worst, std::fabs(a0[i] - b0[i]), std::fabs(a1[i] - b1[i])});
+        ASSERT_EQ(fused.Compressor->GetGain(), staged.Compressor->GetGain()) << "block " << b;
+        start += n;
+      }
+      EXPECT_LE(worst, 1e-12);
+      EXPECT_EQ(fused.Analog.SilentCount, staged.Analog.SilentCount);
+    }
+  iplug::LimitInstructionSet(iplug::EInstructionSet::kAvx2Fma);
+}
+
+// The compressor works on copies of its gains and follower levels during a block; a reset that the
+// parameter handler makes meanwhile (the "Mid" and "Side" modes clear them) must survive the block.
+TEST(ProcessingChain, AResetDuringACompressorBlockIsKept)
+{
+  Stages s(0.8);
+  VintageOptoCompressor& c = *s.Compressor;
+  auto loud = StereoSine(4000, 300.0, kRate, 0.9, 0.9);
+  c.RunOversampled(loud.data(), 4000);
+  ASSERT_LT(c.ChannelGain[0], 1.0);
+  ASSERT_GT(c.FastEnvelope[0].Level, 0.0);
+
+  VintageOptoCompressor::Frames frames(c);
+  auto more = StereoSine(200, 300.0, kRate, 0.9, 0.9, 4000);
+  for (int i = 0; i < 100; ++i) frames.Frame(more[2 * i], more[2 * i + 1]);
+  c.FastEnvelope[0].Level = 0.0; // what the handler does, here between two frames
+  c.SlowEnvelope[0].Level = 0.0;
+  c.ChannelGain[0] = 1.0;
+  for (int i = 100; i < 200; ++i) frames.Frame(more[2 * i], more[2 * i + 1]);
+  frames.Finish();
+  EXPECT_EQ(c.FastEnvelope[0].Level, 0.0);
+  EXPECT_EQ(c.SlowEnvelope[0].Level, 0.0);
+  EXPECT_EQ(c.ChannelGain[0], 1.0);
+
+  // Without a reset the block's state is kept.
+  VintageOptoCompressor::Frames next(c);
+  for (int i = 0; i < 100; ++i) next.Frame(more[2 * i], more[2 * i + 1]);
+  next.Finish();
+  EXPECT_GT(c.FastEnvelope[0].Level, 0.0);
+  EXPECT_LT(c.ChannelGain[0], 1.0);
+}
+
+} // namespace
