@@ -194,8 +194,11 @@ public:
     }
   }
 
-  // One frame, left in lane 0 and right in lane 1.
-  V2 Tick(V2 x) noexcept
+  bool UsesOutputFilter() const noexcept { return UseOutputFilter[0] || UseOutputFilter[1]; }
+
+  // One frame, left in lane 0 and right in lane 1; OutputFilter false when neither stage uses its output
+  // filter.
+  template <bool OutputFilter = true> V2 Tick(V2 x) noexcept
   {
     const V2 y = In.Tick(x + kTiny);
     // The feedback filter's value-independent part goes into the position first; then the filter steps on
@@ -220,8 +223,7 @@ public:
     Value = v;
 
     Plate = (PlateBase + v) - kPlateOffset;
-    if (!UseOutputFilter[0] && !UseOutputFilter[1]) [[likely]]
-      return Plate * OutputScale;
+    if (!OutputFilter || !UsesOutputFilter()) return Plate * OutputScale;
     const V2 filtered = Out.Tick(Plate + kTiny) * OutputScale;
     const V2 plain = Plate * OutputScale;
     return V2{UseOutputFilter[0] ? filtered[0] : plain[0], UseOutputFilter[1] ? filtered[1] : plain[1]};
@@ -307,7 +309,8 @@ public:
       : Owner(a), Model(a.Model), HissOn(a.HissOn), InverseDrive(1.0 / a.Drive), Drive(a.Drive),
         Dc{a.DcBlock.b0, a.DcBlock.b1, a.DcBlock.a1}, DcX1{a.DcBlock.x1[0], a.DcBlock.x1[1]},
         DcY1{a.DcBlock.y1[0], a.DcBlock.y1[1]}, Valve(a.Tube[0], a.Tube[1]), Noise(a.HissState),
-        Silent(a.SilentCount < a.SilentLimit)
+        Silent(a.SilentCount < a.SilentLimit),
+        PlainValve(Model == ModelValve && !HissOn && !Silent && !Valve.UsesOutputFilter())
   {
   }
 
@@ -317,8 +320,11 @@ public:
   {
     using namespace analog_detail;
     x *= InverseDrive;
+    // The way the plug-in runs the stage, with one test instead of four.
+    if (PlainValve) [[likely]]
+      return Output(Valve.Tick<false>(x));
     if (Model == ModelValve)
-      x = Valve.Tick(x);
+      x = Valve.Tick<true>(x);
     else if (Model == ModelAsymmetricTanh)
       for (int c = 0; c < 2; ++c) x[c] = (2.0 * std::tanh(0.5 * x[c] + 0.5) - 1.0 + kAsymmetricOffset) * kAsymmetricGain;
     else if (Model == ModelTanh)
@@ -328,11 +334,7 @@ public:
       const uint64_t draw = SplitMix64(Noise);
       x += V2{Hiss(static_cast<uint32_t>(draw >> 33)), Hiss(static_cast<uint32_t>(draw) >> 1)};
     }
-    const V2 in = x + kTiny;
-    const V2 y = Dc[0] * in + Dc[1] * DcX1 + Dc[2] * DcY1;
-    DcX1 = in;
-    DcY1 = y;
-    const V2 out = y * Drive;
+    const V2 out = Output(x);
     return Silent ? out * 0.0 : out;
   }
 
@@ -365,6 +367,16 @@ public:
   }
 
 private:
+  // The DC high-pass and the drive.
+  V2 Output(V2 x) noexcept
+  {
+    const V2 in = x + analog_detail::kTiny;
+    const V2 y = Dc[0] * in + Dc[1] * DcX1 + Dc[2] * DcY1;
+    DcX1 = in;
+    DcY1 = y;
+    return y * Drive;
+  }
+
   AnalogModels& Owner;
   int32_t Model;
   bool HissOn;
@@ -375,4 +387,5 @@ private:
   analog_detail::ValvePair Valve;
   uint64_t Noise;
   bool Silent;
+  bool PlainValve; // the valve model, no hiss, no output filter, not silent
 };

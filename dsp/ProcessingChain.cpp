@@ -73,17 +73,12 @@ public:
   void Run(int n) noexcept
   {
     const int units = n / kUnit;
-    const auto live = [units](int u) { return u >= 0 && u < units; };
-    for (int k = 0; k < units + kStages - 1; ++k)
-    {
-      if (live(k)) Input<B>(k * kUnit);
-      if (live(k - 1)) PreClip<B>((k - 1) * kUnit);
-      if (live(k - 2)) PreCut<B>((k - 2) * kUnit);
-      if (live(k - 5)) PostClip<B>((k - 5) * kUnit);
-      if (live(k - 6)) Output<B>((k - 6) * kUnit);
-      if (live(k - 4)) Colour<B>((k - 4) * kUnit);
-      if (live(k - 3)) Compress<B>((k - 3) * kUnit);
-    }
+    // The first and the last steps leave out the stages that have no frames yet or any more; the steps
+    // between run them all without a test.
+    const int full = std::max(0, units - (kStages - 1));
+    for (int k = 0; k < std::min(kStages - 1, units + kStages - 1); ++k) Step<true>(k, units);
+    for (int k = kStages - 1; k < kStages - 1 + full; ++k) Step<false>(k, units);
+    for (int k = std::max(kStages - 1, kStages - 1 + full); k < units + kStages - 1; ++k) Step<true>(k, units);
     // A frame left over from the pairs goes through every stage on its own.
     for (int f = units * kUnit; f < n; ++f)
     {
@@ -102,6 +97,19 @@ public:
   }
 
 private:
+  // Step k: each stage on the unit it has reached (unit k for the input, k - 6 for the output).
+  template <bool Edges> void Step(int k, int units) noexcept
+  {
+    const auto live = [units](int u) { return !Edges || (u >= 0 && u < units); };
+    if (live(k)) Input<B>(k * kUnit);
+    if (live(k - 1)) PreClip<B>((k - 1) * kUnit);
+    if (live(k - 2)) PreCut<B>((k - 2) * kUnit);
+    if (live(k - 5)) PostClip<B>((k - 5) * kUnit);
+    if (live(k - 6)) Output<B>((k - 6) * kUnit);
+    if (live(k - 4)) Colour<B>((k - 4) * kUnit);
+    if (live(k - 3)) Compress<B>((k - 3) * kUnit);
+  }
+
   // Input gain; the pre-emphasis boosts at 18 dB down.
   template <int L> void Input(int f) noexcept
   {
