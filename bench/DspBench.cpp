@@ -56,20 +56,20 @@ template <typename Process> void RunBlocks(benchmark::State& state, Process proc
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_AnalogModels(benchmark::State& state)
+// The stages as the plug-in's reset leaves them.
+void Prepare(AnalogModels& a, bool hiss)
 {
-  AnalogModels a;
   a.SetAmount(0.0);
   a.SetModel(AnalogModels::ModelValve);
   a.SetRate(kRate);
   a.SetOversampling(1);
   a.ResetFilters();
-  a.HissOn = state.range(0) != 0;
-  RunBlocks(state, [&](double* b) { a.RunOversampled(b, kFrames); });
+  a.HissOn = hiss;
 }
-BENCHMARK(BM_AnalogModels)->ArgName("hiss")->Arg(0)->Arg(1);
 
-void BM_VintageOptoCompressor(benchmark::State& state)
+// The peak reduction in percent: 0 % puts the threshold at 0 dB, 60 % at -24 dB, where the material is
+// reduced throughout.
+std::unique_ptr<VintageOptoCompressor> MakeCompressor(int64_t reductionPercent)
 {
   auto c = std::make_unique<VintageOptoCompressor>();
   c->SetRate(44100);
@@ -79,9 +79,22 @@ void BM_VintageOptoCompressor(benchmark::State& state)
   c->SetRate(kRate);
   c->SetOversampling(1);
   c->SetPreAnalog(false);
-  // At 0 % the material stays below the threshold (no reduction), at 60 % it is reduced throughout.
-  c->SetParam3(state.range(1) / 100.0);
+  c->SetParam3(static_cast<double>(reductionPercent) / 100.0);
   c->AutoMakeup = true;
+  return c;
+}
+
+void BM_AnalogModels(benchmark::State& state)
+{
+  AnalogModels a;
+  Prepare(a, state.range(0) != 0);
+  RunBlocks(state, [&](double* b) { a.RunOversampled(b, kFrames); });
+}
+BENCHMARK(BM_AnalogModels)->ArgName("hiss")->Arg(0)->Arg(1);
+
+void BM_VintageOptoCompressor(benchmark::State& state)
+{
+  auto c = MakeCompressor(state.range(1));
   c->Unlinked = state.range(0) != 0;
   RunBlocks(state, [&](double* b) { c->RunOversampled(b, kFrames); });
 }
@@ -127,23 +140,9 @@ BENCHMARK(BM_AutoGainVU);
 void BM_ProcessingChain(benchmark::State& state)
 {
   EmphasisClipper pre, post;
-  auto c = std::make_unique<VintageOptoCompressor>();
+  auto c = MakeCompressor(state.range(0));
   AnalogModels a;
-  c->SetRate(44100);
-  c->SetParam3(0.0);
-  c->SetSaturation(true);
-  c->SetDrive(1.0);
-  c->SetRate(kRate);
-  c->SetOversampling(1);
-  c->SetPreAnalog(false);
-  c->SetParam3(state.range(0) / 100.0);
-  c->AutoMakeup = true;
-  a.SetAmount(0.0);
-  a.SetModel(AnalogModels::ModelValve);
-  a.SetRate(kRate);
-  a.SetOversampling(1);
-  a.ResetFilters();
-  a.HissOn = false;
+  Prepare(a, false);
   pre.SetRate(kRate);
   post.SetRate(kRate);
   ChainSettings settings;

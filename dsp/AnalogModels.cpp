@@ -139,7 +139,6 @@ const TubeCurveSegment* TubeCurveSegments(int table) noexcept
 
 namespace
 {
-// The frames of a block; the instruction sets differ only in how this is compiled.
 inline void Colour(AnalogModels& a, double* buffer, int frames) noexcept
 {
   AnalogModels::Frames run(a);
@@ -148,15 +147,6 @@ inline void Colour(AnalogModels& a, double* buffer, int frames) noexcept
   run.Finish();
 }
 
-VARO_TARGET_AVX2_FMA void ColourAvx2(AnalogModels& a, double* buffer, int frames) noexcept
-{
-  Colour(a, buffer, frames);
-}
-
-VARO_TARGET_BASELINE void ColourBaseline(AnalogModels& a, double* buffer, int frames) noexcept
-{
-  Colour(a, buffer, frames);
-}
 } // namespace
 
 double AnalogModels::TubeStageTick(TubeStage& s, double x) noexcept
@@ -171,8 +161,7 @@ double AnalogModels::TubeStageTick(TubeStage& s, double x) noexcept
 void AnalogModels::ProcessInterleaved(double* buffer, int frames)
 {
   const int n = frames > 0 ? frames : 0;
-  if (VARO_HAS_AVX2_PATH && iplug::ActiveInstructionSet() == iplug::EInstructionSet::kAvx2Fma)
-    ColourAvx2(*this, buffer, n);
-  else
-    ColourBaseline(*this, buffer, n);
+  // The instruction sets differ only in how the frames are compiled.
+  const auto run = [&] { Colour(*this, buffer, n); };
+  iplug::RunWithInstructionSet(run, run);
 }

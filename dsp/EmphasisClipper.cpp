@@ -34,17 +34,6 @@ void RunPasses(EmphasisClipper& e, double* values, int count, double inputGain, 
   stage.Finish();
 }
 
-VARO_TARGET_AVX2_FMA void RunPassesAvx2(EmphasisClipper& e, double* values, int count, double inputGain,
-                                        double outputGain) noexcept
-{
-  RunPasses<4>(e, values, count, inputGain, outputGain);
-}
-
-VARO_TARGET_BASELINE void RunPassesBaseline(EmphasisClipper& e, double* values, int count, double inputGain,
-                                            double outputGain) noexcept
-{
-  RunPasses<2>(e, values, count, inputGain, outputGain);
-}
 } // namespace
 
 void EmphasisClipper::SetRate(int rate) noexcept
@@ -57,8 +46,6 @@ void EmphasisClipper::SetRate(int rate) noexcept
 void EmphasisClipper::Process(double* values, int count, double inputGain, double outputGain) noexcept
 {
   if (values == nullptr || count <= 0) return;
-  if (VARO_HAS_AVX2_PATH && iplug::ActiveInstructionSet() == iplug::EInstructionSet::kAvx2Fma)
-    RunPassesAvx2(*this, values, count, inputGain, outputGain);
-  else
-    RunPassesBaseline(*this, values, count, inputGain, outputGain);
+  iplug::RunWithInstructionSet([&] { RunPasses<4>(*this, values, count, inputGain, outputGain); },
+                               [&] { RunPasses<2>(*this, values, count, inputGain, outputGain); });
 }

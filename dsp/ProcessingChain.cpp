@@ -83,11 +83,11 @@ public:
     for (int f = units * kUnit; f < n; ++f)
     {
       Input<2>(f);
-      PreClip<2>(f);
+      Clip<2>(S.AnalogPre, f);
       PreCut<2>(f);
       Compress<2>(f);
       Colour<2>(f);
-      PostClip<2>(f);
+      Clip<2>(S.AnalogPost, f);
       Output<2>(f);
     }
     Pre.Finish();
@@ -102,9 +102,9 @@ private:
   {
     const auto live = [units](int u) { return !Edges || (u >= 0 && u < units); };
     if (live(k)) Input<B>(k * kUnit);
-    if (live(k - 1)) PreClip<B>((k - 1) * kUnit);
+    if (live(k - 1)) Clip<B>(S.AnalogPre, (k - 1) * kUnit);
     if (live(k - 2)) PreCut<B>((k - 2) * kUnit);
-    if (live(k - 5)) PostClip<B>((k - 5) * kUnit);
+    if (live(k - 5)) Clip<B>(S.AnalogPost, (k - 5) * kUnit);
     if (live(k - 6)) Output<B>((k - 6) * kUnit);
     if (live(k - 4)) Colour<B>((k - 4) * kUnit);
     if (live(k - 3)) Compress<B>((k - 3) * kUnit);
@@ -119,9 +119,9 @@ private:
     Store(W + 2 * f, x);
   }
 
-  template <int L> void PreClip(int f) noexcept
+  template <int L> void Clip(bool on, int f) noexcept
   {
-    if (S.AnalogPre) Store(W + 2 * f, EmphasisClipper::Clip(Load<Vec<L>>(W + 2 * f)));
+    if (on) Store(W + 2 * f, EmphasisClipper::Clip(Load<Vec<L>>(W + 2 * f)));
   }
 
   // The pre-emphasis cuts and the 18 dB back; the dry copy; the mid/side encoding.
@@ -159,11 +159,6 @@ private:
     Store(W + 2 * f, x);
   }
 
-  template <int L> void PostClip(int f) noexcept
-  {
-    if (S.AnalogPost) Store(W + 2 * f, EmphasisClipper::Clip(Load<Vec<L>>(W + 2 * f)));
-  }
-
   // The post-emphasis cuts and the 18 dB back; gain compensation; output gain.
   template <int L> void Output(int f) noexcept
   {
@@ -189,20 +184,6 @@ private:
   bool Compensate;
   double InverseMakeup;
 };
-
-VARO_TARGET_AVX2_FMA void RunPipelineAvx2(const ChainSettings& s, ChainStages& st, const double* in0,
-                                          const double* in1, double* out0, double* out1, double* work, double* dry,
-                                          int n) noexcept
-{
-  Pipeline<4>(s, st, in0, in1, out0, out1, work, dry).Run(n);
-}
-
-VARO_TARGET_BASELINE void RunPipelineBaseline(const ChainSettings& s, ChainStages& st, const double* in0,
-                                              const double* in1, double* out0, double* out1, double* work,
-                                              double* dry, int n) noexcept
-{
-  Pipeline<2>(s, st, in0, in1, out0, out1, work, dry).Run(n);
-}
 
 // The fast form covers the stages as the plug-in runs them: no internal oversampling, a mix of 100 %
 // and no analog stage inside the compressor.
@@ -234,10 +215,9 @@ void RunChain(const ChainSettings& s, ChainStages& st, const double* in0, const 
   }
   if (!PipelineCovers(st))
     RunChainStaged(s, st, in0, in1, out0, out1, work, dry, n);
-  else if (VARO_HAS_AVX2_PATH && iplug::ActiveInstructionSet() == iplug::EInstructionSet::kAvx2Fma)
-    RunPipelineAvx2(s, st, in0, in1, out0, out1, work, dry, n);
   else
-    RunPipelineBaseline(s, st, in0, in1, out0, out1, work, dry, n);
+    iplug::RunWithInstructionSet([&] { Pipeline<4>(s, st, in0, in1, out0, out1, work, dry).Run(n); },
+                                 [&] { Pipeline<2>(s, st, in0, in1, out0, out1, work, dry).Run(n); });
 }
 
 void RunChainStaged(const ChainSettings& s, ChainStages& st, const double* in0, const double* in1, double* out0,

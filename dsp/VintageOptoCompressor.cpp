@@ -14,7 +14,6 @@ constexpr double kPeakGainDb = 7.0;
 constexpr double kPeakQ = 0.6;
 constexpr double kLowPassHz = 11000.0;
 constexpr double kLowPassQ = 0.707;
-// The frames of a block; the instruction sets differ only in how this is compiled.
 inline void RunFrames(VintageOptoCompressor& c, double* buffer, int frames) noexcept
 {
   VintageOptoCompressor::Frames run(c);
@@ -23,15 +22,6 @@ inline void RunFrames(VintageOptoCompressor& c, double* buffer, int frames) noex
   run.Finish();
 }
 
-VARO_TARGET_AVX2_FMA void RunFramesAvx2(VintageOptoCompressor& c, double* buffer, int frames) noexcept
-{
-  RunFrames(c, buffer, frames);
-}
-
-VARO_TARGET_BASELINE void RunFramesBaseline(VintageOptoCompressor& c, double* buffer, int frames) noexcept
-{
-  RunFrames(c, buffer, frames);
-}
 } // namespace
 
 VintageOptoCompressor::VintageOptoCompressor()
@@ -89,8 +79,7 @@ void VintageOptoCompressor::Refresh()
 
 void VintageOptoCompressor::ProcessInterleaved(double* buffer, const double* /*second*/, int frames)
 {
-  if (VARO_HAS_AVX2_PATH && iplug::ActiveInstructionSet() == iplug::EInstructionSet::kAvx2Fma)
-    RunFramesAvx2(*this, buffer, frames);
-  else
-    RunFramesBaseline(*this, buffer, frames);
+  // The instruction sets differ only in how the frames are compiled.
+  const auto run = [&] { RunFrames(*this, buffer, frames); };
+  iplug::RunWithInstructionSet(run, run);
 }

@@ -55,14 +55,38 @@ inline void LimitInstructionSet(EInstructionSet limit) noexcept
 
 } // namespace iplug
 
-// Marks a function to be compiled for AVX2 with FMA, with everything it calls inlined into it, so that
-// the templates it instantiates run with the wider instructions. Call it only when
-// ActiveInstructionSet() says so.
+namespace iplug
+{
+namespace instruction_set
+{
+// The two compilations of a piece of processing: everything the function calls is inlined into it, so
+// that the templates it instantiates run with the instruction set it is compiled for.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define VARO_TARGET_AVX2_FMA __attribute__((target("avx2,fma"), flatten))
-#define VARO_HAS_AVX2_PATH 1
+inline constexpr bool kHasAvx2Path = true;
+template <class F> __attribute__((target("avx2,fma"), flatten)) void RunAvx2(F& f) noexcept
+{
+  f();
+}
 #else
-#define VARO_TARGET_AVX2_FMA
-#define VARO_HAS_AVX2_PATH 0
+inline constexpr bool kHasAvx2Path = false;
+template <class F> void RunAvx2(F& f) noexcept
+{
+  f();
+}
 #endif
-#define VARO_TARGET_BASELINE __attribute__((flatten))
+template <class F> __attribute__((flatten)) void RunBaseline(F& f) noexcept
+{
+  f();
+}
+} // namespace instruction_set
+
+// Runs avx2() compiled for AVX2 with FMA when this processor has them (and they are not limited away),
+// else baseline() compiled for the baseline x86-64 instruction set.
+template <class A, class B> void RunWithInstructionSet(A&& avx2, B&& baseline) noexcept
+{
+  if (instruction_set::kHasAvx2Path && ActiveInstructionSet() == EInstructionSet::kAvx2Fma)
+    instruction_set::RunAvx2(avx2);
+  else
+    instruction_set::RunBaseline(baseline);
+}
+} // namespace iplug
