@@ -1,10 +1,16 @@
 # The two commands of the README are `make demo` and `make test`; each installs what is missing first.
-BUILD      ?= build
-TSAN_BUILD ?= build-tsan
-JOBS       ?= $(shell nproc)
-CMAKE_ARGS ?=
+BUILD        ?= build
+TSAN_BUILD   ?= build-tsan
+ASAN_BUILD   ?= build-asan
+JOBS         ?= $(shell nproc)
+CMAKE_ARGS   ?=
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test bench tsan clean demo install artwork
+# ON when clang can link a libFuzzer program here (clang and libclang-rt-14-dev, which deps installs).
+HAVE_FUZZER = $(shell printf 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }\n' | \
+  clang++ -x c++ -fsanitize=fuzzer -o /dev/null - >/dev/null 2>&1 && echo ON || echo OFF)
+
+.PHONY: all deps configure build test bench tsan asan asan-configure fuzz-short fuzz clean demo install artwork
 
 all: build
 
@@ -19,6 +25,7 @@ build: configure
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+	@$(MAKE) --no-print-directory fuzz-short
 
 # Benchmarks are run by hand; their figures go into the issue notes.
 bench: build
@@ -32,8 +39,39 @@ tsan: deps
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
 	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --output-on-failure --no-tests=error -j $(JOBS)
 
+# The sanitizer build: clang with AddressSanitizer and UndefinedBehaviorSanitizer, in its own folder so that
+# it never touches the ordinary gcc build. The fuzz targets live in the same folder: they need clang and the
+# sanitizers too, and sharing the folder builds the libraries they read through once for both.
+asan-configure: deps
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DVARO_ASAN=ON -DVARO_FUZZ=$(HAVE_FUZZER) -DVARO_BENCH=OFF $(CMAKE_ARGS)
+
+# The suites under the sanitizers; the tests that load the bundle into a host without them skip themselves.
+# The short fuzz runs belong to `make test`.
+asan: asan-configure
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS) -LE fuzz
+
+# A short run (10 s) of each fuzz target, in parallel; part of `make test` when the fuzzer runtime is there.
+fuzz-short:
+	@if [ "$(HAVE_FUZZER)" = ON ]; then \
+	  $(MAKE) --no-print-directory asan-configure && \
+	  cmake --build $(ASAN_BUILD) -j $(JOBS) --target varo_fuzz_targets && \
+	  cd $(ASAN_BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS) -L fuzz; \
+	else \
+	  echo "clang's fuzzer runtime is not installed (libclang-rt-14-dev): the short fuzz runs are skipped"; \
+	fi
+
+# Each fuzz target for FUZZ_SECONDS (default 60), JOBS at a time; corpora grow in $(ASAN_BUILD)/tests/fuzz.
+fuzz: asan-configure
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target varo_fuzz_targets
+	@rm -f $(ASAN_BUILD)/tests/fuzz/summary.txt
+	cd $(ASAN_BUILD) && VARO_FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --output-on-failure --no-tests=error \
+	  -j $(JOBS) -L fuzz --timeout $$(( $(FUZZ_SECONDS) + 300 ))
+	@echo "== fuzz runs of $(FUZZ_SECONDS) s"; sort $(ASAN_BUILD)/tests/fuzz/summary.txt
+
 clean:
-	rm -rf $(BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(TSAN_BUILD) $(ASAN_BUILD)
 
 # Renders the built-in demo program through the VST3 bundle with varo-render and prints its report; the
 # peak reduction is raised so that the levelling is heard.

@@ -65,7 +65,7 @@ private:
   std::int64_t mPos = 0;
 };
 
-class ParamValueQueue : public Steinberg::Vst::IParamValueQueue
+class ParamValueQueue final : public Steinberg::Vst::IParamValueQueue
 {
 public:
   Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return mId; }

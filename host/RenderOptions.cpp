@@ -1,7 +1,10 @@
 #include "host/RenderOptions.h"
 
-#include <cerrno>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 namespace varo::host
 {
@@ -28,15 +31,33 @@ const char* usageText()
          "The output is 32-bit float WAV at the input's rate, aligned with the input (latency removed).\n";
 }
 
+std::string trimBlanks(const std::string& text)
+{
+  const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  auto begin = std::find_if_not(text.begin(), text.end(), blank);
+  auto end = std::find_if_not(text.rbegin(), std::make_reverse_iterator(begin), blank).base();
+  return std::string(begin, end);
+}
+
+bool readNumber(const std::string& text, double& value, std::string& rest)
+{
+  const std::string trimmed = trimBlanks(text);
+  const char* begin = trimmed.c_str();
+  char* end = nullptr;
+  value = std::strtod(begin, &end);
+  if (end == begin) return false;
+  rest = trimBlanks(end);
+  return true;
+}
+
 namespace
 {
 
 int parseBlock(const std::string& text)
 {
-  errno = 0;
-  char* end = nullptr;
-  long v = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || errno != 0 || v < 1 || v > kMaxBlock)
+  double v = 0;
+  std::string rest;
+  if (!readNumber(text, v, rest) || !rest.empty() || !(v >= 1 && v <= kMaxBlock) || v != std::floor(v))
     throw UsageError("--block needs a whole number from 1 to " + std::to_string(kMaxBlock) + ", not \"" +
                      text + "\"");
   return static_cast<int>(v);
@@ -44,10 +65,9 @@ int parseBlock(const std::string& text)
 
 float parseScale(const std::string& text)
 {
-  errno = 0;
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || errno != 0 || !(v >= kMinEditorScale && v <= kMaxEditorScale))
+  double v = 0;
+  std::string rest;
+  if (!readNumber(text, v, rest) || !rest.empty() || !(v >= kMinEditorScale && v <= kMaxEditorScale))
     throw UsageError("--scale needs a number from 0.5 to 2, not \"" + text + "\"");
   return static_cast<float>(v);
 }

@@ -36,6 +36,14 @@ constexpr int kMaxBlock = 65536;
 constexpr float kMinEditorScale = 0.5f;
 constexpr float kMaxEditorScale = 2.f;
 
+// How varo-render reads every number given on its command line (--block, --scale, --set): blanks around the
+// text are ignored, a sign (+ or -) may lead, and the rest is what strtod reads. value gets the number (not
+// always finite: "inf", or a text too long for a double), rest what follows it without blanks. False when
+// the text does not begin with a number.
+bool readNumber(const std::string& text, double& value, std::string& rest);
+// The text without the blanks (spaces, tabs, line ends) around it.
+std::string trimBlanks(const std::string& text);
+
 // args excludes the program name. Throws UsageError with a message for the user.
 RenderOptions parseOptions(const std::vector<std::string>& args);
 const char* usageText();

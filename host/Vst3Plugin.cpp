@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "host/RenderOptions.h"
 #include "platform/vst3/IEditorSnapshot.h"
 #include "platform/vst3/Vst3Strings.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
@@ -26,14 +27,6 @@ std::string lower(std::string s)
 {
   for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
-}
-
-std::string trim(const std::string& s)
-{
-  auto b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return {};
-  auto e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
 }
 
 std::string formatNumber(double v)
@@ -232,34 +225,36 @@ std::string Vst3Plugin::valueText(Vst::ParamID id, double normalized) const
 
 double Vst3Plugin::parseValue(const ParameterDesc& p, const std::string& rawText) const
 {
-  std::string text = trim(rawText);
+  const std::string text = trimBlanks(rawText);
   if (text.empty()) throw HostError("no value given for \"" + p.title + "\"");
   for (std::size_t k = 0; k < p.valueNames.size(); ++k)
     if (!p.valueNames[k].empty() && lower(p.valueNames[k]) == lower(text))
       return static_cast<double>(k) / p.stepCount;
 
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  double v = std::strtod(begin, &end);
-  if (end != begin && std::isfinite(v))
+  const double lo = std::min(p.minPlain, p.maxPlain), hi = std::max(p.minPlain, p.maxPlain);
+  const std::string range =
+      formatNumber(lo) + " to " + formatNumber(hi) + (p.units.empty() ? "" : " " + p.units);
+  double v = 0;
+  std::string rest;
+  if (readNumber(text, v, rest) && (rest.empty() || (!p.units.empty() && lower(rest) == lower(p.units))))
   {
-    std::string rest = trim(end);
-    if (rest.empty() || (!p.units.empty() && lower(rest) == lower(p.units)))
-    {
-      double lo = std::min(p.minPlain, p.maxPlain), hi = std::max(p.minPlain, p.maxPlain);
-      double slack = (hi - lo) * 1e-9;
-      if (v < lo - slack || v > hi + slack)
-        throw HostError("value " + text + " is out of range for \"" + p.title + "\" (" + formatNumber(lo) +
-                        " to " + formatNumber(hi) + (p.units.empty() ? "" : " " + p.units) + ")");
-      return std::clamp(mController->plainParamToNormalized(p.id, std::clamp(v, lo, hi)), 0.0, 1.0);
-    }
+    // A number is judged here, whole: one too large for a double (infinite) or outside the range is
+    // refused, never handed on to be clamped.
+    const double slack = (hi - lo) * 1e-9;
+    if (!std::isfinite(v) || v < lo - slack || v > hi + slack)
+      throw HostError("value " + text + " is out of range for \"" + p.title + "\" (" + range + ")");
+    return std::clamp(mController->plainParamToNormalized(p.id, std::clamp(v, lo, hi)), 0.0, 1.0);
   }
 
+  // Other texts go to the plug-in's own parser, whole: a text longer than a VST3 string holds would be cut.
   Vst::String128 s16{};
-  iplug::CopyToString128(text, s16);
   Vst::ParamValue n = 0;
-  if (mController->getParamValueByString(p.id, s16, n) == kResultOk && std::isfinite(n) && n >= 0 && n <= 1)
-    return n;
+  if (text.size() < std::size(s16))
+  {
+    iplug::CopyToString128(text, s16);
+    if (mController->getParamValueByString(p.id, s16, n) == kResultOk && std::isfinite(n) && n >= 0 && n <= 1)
+      return n;
+  }
 
   std::string hint;
   if (!p.valueNames.empty())
@@ -270,8 +265,7 @@ double Vst3Plugin::parseValue(const ParameterDesc& p, const std::string& rawText
   }
   else
   {
-    hint = " (a number from " + formatNumber(std::min(p.minPlain, p.maxPlain)) + " to " +
-           formatNumber(std::max(p.minPlain, p.maxPlain)) + (p.units.empty() ? "" : " " + p.units) + ")";
+    hint = " (a number from " + range + ")";
   }
   throw HostError("bad value \"" + text + "\" for \"" + p.title + "\"" + hint);
 }

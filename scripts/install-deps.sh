@@ -15,6 +15,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # the editor's window tests: their own X server, XTest input
   xvfb libxtst-dev
+  # the sanitizer suites and the fuzz targets: clang with its runtimes (libFuzzer), llvm-symbolizer for reports
+  clang libclang-rt-14-dev llvm
   # a real VST3 host for the bundle's test: its scanner and headless Lua sessions
   ardour
 )

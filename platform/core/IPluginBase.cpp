@@ -235,6 +235,14 @@ void IPluginBase::ModifyCurrentPreset(const char* name)
   if (name && name[0]) slot.Name = CutName(name, kMaxPresetNameBytes);
 }
 
+bool IPluginBase::SetPresetSet(const IPresetSet& set)
+{
+  if (set.Slots.size() != mPresets.size()) return false;
+  mPresets = set.Slots;
+  mCurrentPresetIdx = set.CurrentIdx;
+  return true;
+}
+
 // ---- Bank ----
 
 bool IPluginBase::SerializePresets(IByteChunk& chunk)
@@ -283,14 +291,12 @@ int IPluginBase::UnserializePresets(const IByteChunk& chunk, int startPos)
   int pos = startPos;
 
   // Apply slot by slot; a state the reader refuses undoes the whole load.
-  const std::vector<IPreset> savedPresets = mPresets;
-  const int savedCurrent = mCurrentPresetIdx;
+  const IPresetSet savedPresets = GetPresetSet();
   IByteChunk savedState;
   SerializeState(savedState);
   const auto undo = [&]()
   {
-    mPresets = savedPresets;
-    mCurrentPresetIdx = savedCurrent;
+    SetPresetSet(savedPresets);
     if (!savedState.Empty()) RestoreSerializedState(savedState, 0);
     return -1;
   };

@@ -17,6 +17,17 @@ struct IPreset
   bool Made = false;
   std::string Name;
   IByteChunk Chunk;
+
+  bool operator==(const IPreset&) const = default;
+};
+
+// Every preset slot and the current index: what a failed bank load puts back.
+struct IPresetSet
+{
+  std::vector<IPreset> Slots;
+  int CurrentIdx = 0;
+
+  bool operator==(const IPresetSet&) const = default;
 };
 
 // The plug-in base: identity, parameters, preset slots, state hooks and preset files.
@@ -100,6 +111,10 @@ public:
   bool RestorePreset(int idx);
   // Refreshes the current slot from the current state; renames it when name is given and not empty.
   void ModifyCurrentPreset(const char* name = nullptr);
+
+  IPresetSet GetPresetSet() const { return {mPresets, mCurrentPresetIdx}; }
+  // Puts back a set taken from this plug-in (a set of another size is refused); applies no state.
+  bool SetPresetSet(const IPresetSet& set);
 
   // The bank body: for each slot its name (32-bit length, bytes), its made flag and, when made, its bytes.
   bool SerializePresets(IByteChunk& chunk);

@@ -31,7 +31,8 @@
 namespace iplug
 {
 
-enum EFactor
+// A fixed underlying type, so that any int converts to a code: an unknown one means none.
+enum EFactor : int
 {
   kNone = 0,
   k2x = 1,

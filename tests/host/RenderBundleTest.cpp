@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include <cairo.h>
 
@@ -53,6 +54,7 @@ TEST(RenderBundle, ParameterNamesAndValuesAreCheckedBeforeAnythingIsWritten)
 {
   std::string in = writeSine("short.wav", 2, 48000, 0.1, 440, 0.5);
   std::string out = outPath("refused.wav");
+  fs::remove(out); // a file left by an earlier run would hide a render that should not have happened
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"Loudness=3", "unknown parameter \"Loudness\""},
       {"Mode=Loud", "bad value \"Loud\" for \"Mode\" (one of: \"Stereo\" \"Dual mono\" \"Mid\" \"Side\")"},
@@ -60,6 +62,13 @@ TEST(RenderBundle, ParameterNamesAndValuesAreCheckedBeforeAnythingIsWritten)
       {"Input=-61 dB", "out of range for \"Input\""},
       {"Input=much", "bad value \"much\" for \"Input\""},
       {"Gain=", "no value given for \"Gain\""},
+      // Numbers too large for a double are out of range, not clamped to the top of it.
+      {"Gain=" + std::string(400, '9'), "out of range for \"Gain\" (0 to 100 %)"},
+      {"Gain=1e999 %", "out of range for \"Gain\" (0 to 100 %)"},
+      {"Gain=inf", "out of range for \"Gain\""},
+      {"Gain=+ 5", "bad value \"+ 5\" for \"Gain\""},
+      // A text is handed to the plug-in's parser whole or not at all.
+      {"Mode=Mid" + std::string(200, ' ') + "x", "bad value \"Mid"},
   };
   for (const auto& [set, message] : cases)
   {
@@ -71,6 +80,30 @@ TEST(RenderBundle, ParameterNamesAndValuesAreCheckedBeforeAnythingIsWritten)
   auto r = runProgram(VARO_RENDER_EXE, {in, outPath("no/such/folder/out.wav")});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+}
+
+// Blanks around a value and a leading plus sign are read alike in every option and on every path.
+TEST(RenderBundle, ValuesAreReadAlikeWithBlanksAndSigns)
+{
+  std::string in = writeSine("blanks.wav", 1, 48000, 0.05, 440, 0.5);
+  const auto stateAfter = [&](std::vector<std::string> args)
+  {
+    const std::string state = outPath("blanks.state");
+    fs::remove(state);
+    args.insert(args.end(), {"--quiet", "--state-out", state, in, outPath("blanks-out.wav")});
+    auto r = runProgram(VARO_RENDER_EXE, args);
+    EXPECT_EQ(r.exitCode, 0) << testing::PrintToString(args) << "\n" << r.err;
+    std::ifstream f(state, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  };
+  const std::string plain = stateAfter({"--block", "64", "--set", "Gain=55", "--set", "Input=-6 dB"});
+  ASSERT_FALSE(plain.empty());
+  for (const auto& [block, gain, input] :
+       {std::tuple{" 64", " 55", "-6dB "}, {"+64", "+55", " -6 DB"}, {"\t64 ", "+55 %\n", "\t-6.0 dB"}})
+    EXPECT_EQ(stateAfter({"--block", block, "--set", std::string("Gain=") + gain, "--set",
+                          std::string("Input=") + input}),
+              plain)
+        << block << gain << input;
 }
 
 TEST(RenderBundle, ListShowsEveryParameterWithRangeDefaultAndUnit)

@@ -49,6 +49,19 @@ TEST(RenderOptions, AnEditorPictureNeedsNoAudioFile)
   EXPECT_EQ(parseOptions({"--scale=0.5", "--editor-png", "e.png"}).editorScale, 0.5f);
 }
 
+// Every number on the command line is read alike: blanks around it and a leading plus sign change nothing.
+TEST(RenderOptions, NumbersAreReadAlike)
+{
+  for (const char* text : {"64", " 64", "64 ", "+64", "\t+64\n", "64.0", "6.4e1"})
+  {
+    EXPECT_EQ(parseOptions({"--block", text, "o.wav"}).block, 64) << '"' << text << '"';
+    EXPECT_EQ(parseOptions({std::string("--block=") + text, "o.wav"}).block, 64) << '"' << text << '"';
+  }
+  for (const char* text : {"1.5", " 1.5", "+1.5 ", "15e-1"})
+    EXPECT_EQ(parseOptions({"--editor-png", "e.png", "--scale", text}).editorScale, 1.5f)
+        << '"' << text << '"';
+}
+
 TEST(RenderOptions, RefusesBadCommandLines)
 {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
@@ -62,6 +75,12 @@ TEST(RenderOptions, RefusesBadCommandLines)
       {{"--block", "12x", "o.wav"}, "--block needs a whole number"},
       {{"--block", "65537", "o.wav"}, "--block needs a whole number"},
       {{"--block", "99999999999999999999", "o.wav"}, "--block needs a whole number"},
+      {{"--block", "64.5", "o.wav"}, "--block needs a whole number"},
+      {{"--block", "+ 64", "o.wav"}, "--block needs a whole number"},
+      {{"--block", "6 4", "o.wav"}, "--block needs a whole number"},
+      {{"--block", " ", "o.wav"}, "--block needs a whole number"},
+      {{"--block=nan", "o.wav"}, "--block needs a whole number"},
+      {{"--block", "1e999", "o.wav"}, "--block needs a whole number"},
       {{"--set", "Gain", "o.wav"}, "--set needs NAME=VALUE"},
       {{"--set", "=5", "o.wav"}, "--set needs NAME=VALUE"},
       {{"--state-in", "", "o.wav"}, "--state-in needs a value"},

@@ -305,7 +305,11 @@ TEST(OverSamplerCalls, EmptyBlockStillRunsTheFunctionRTimesWithZeroFrames)
 
 TEST(OverSamplerSettings, FactorCodesGiveMultiples)
 {
-  const std::pair<int, int> cases[] = {{0, 1}, {1, 2}, {2, 4}, {3, 8}, {4, 1}, {-1, 1}};
+  // Codes outside the enumerators convert without undefined behaviour (the sanitizer build checks it).
+  constexpr int kLowest = std::numeric_limits<int>::min();
+  constexpr int kHighest = std::numeric_limits<int>::max();
+  const std::pair<int, int> cases[] = {{0, 1}, {1, 2},  {2, 4},       {3, 8},
+                                       {4, 1}, {-1, 1}, {kLowest, 1}, {kHighest, 1}};
   for (auto [code, multiple] : cases)
   {
     OverSampler<double> os(iplug::k4x, true, 2, 2);
