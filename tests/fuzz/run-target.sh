@@ -11,10 +11,11 @@ mkdir -p "$corpus" "$dir/artifacts"
 log=$dir/logs/$name.log
 mkdir -p "$dir/logs"
 
-# Every input builds and frees JSON trees and preset copies: a smaller quarantine than the default 256 MB
-# keeps freed memory in use instead of touching fresh pages, which doubles some targets' speed. Options in
-# the environment come later and win.
-export ASAN_OPTIONS="quarantine_size_mb=64${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+# Every input builds and frees JSON trees and preset copies of well under a megabyte: a 16 MB quarantine
+# (the default is 256 MB) still holds freed memory for many inputs, so a use after free is still caught,
+# while the allocator reuses pages instead of touching fresh ones, which makes some targets twice as fast.
+# Options in the environment come later and win.
+export ASAN_OPTIONS="quarantine_size_mb=16${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 
 status=0
 "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \

@@ -77,7 +77,13 @@ XvfbServer::XvfbServer(int width, int height)
       ::dup2(devnull, 2);
     }
     std::vector<const char*> argv{"Xvfb",         "-displayfd", "3",   "-screen",  "0",
-                                  screen.c_str(), "-nolisten",  "tcp", "-noreset", nullptr};
+                                  screen.c_str(), "-nolisten",  "tcp", "-noreset"};
+#if defined(VARO_SANITIZED_BUILD)
+    // cairo 1.16 drops the records of shared-memory uploads still pending when a display closes, which the
+    // leak checker rightly reports; without the extension cairo uploads through the connection instead.
+    argv.insert(argv.end(), {"-extension", "MIT-SHM"});
+#endif
+    argv.push_back(nullptr);
     ::execv(binary.c_str(), const_cast<char* const*>(argv.data()));
     ::_exit(127);
   }
