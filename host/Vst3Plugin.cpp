@@ -53,15 +53,7 @@ std::string Vst3Module::resolveLibrary(const std::string& path)
 
 Vst3Module::Vst3Module(const std::string& path) : mLibraryPath(resolveLibrary(path))
 {
-#if defined(VARO_SANITIZED_BUILD)
-  // Under the sanitizers the module stays mapped after its last close: its frames keep their names in
-  // reports, and the libraries it pulls in keep what they allocate for the whole process (pixman's
-  // implementations), which unloading them would turn into leaks of theirs.
-  const int unload = RTLD_NODELETE;
-#else
-  const int unload = 0;
-#endif
-  mHandle = dlopen(mLibraryPath.c_str(), RTLD_NOW | RTLD_LOCAL | unload);
+  mHandle = dlopen(mLibraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!mHandle)
   {
     const char* why = dlerror();
