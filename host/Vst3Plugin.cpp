@@ -246,15 +246,14 @@ double Vst3Plugin::parseValue(const ParameterDesc& p, const std::string& rawText
     return std::clamp(mController->plainParamToNormalized(p.id, std::clamp(v, lo, hi)), 0.0, 1.0);
   }
 
-  // Other texts go to the plug-in's own parser, whole: a text longer than a VST3 string holds would be cut.
+  // Other texts go to the plug-in's own parser whole or not at all: one longer than a VST3 string holds
+  // would be cut, and bytes that are no UTF-8 could turn into an early end of the string.
   Vst::String128 s16{};
   Vst::ParamValue n = 0;
-  if (text.size() < std::size(s16))
-  {
-    iplug::CopyToString128(text, s16);
-    if (mController->getParamValueByString(p.id, s16, n) == kResultOk && std::isfinite(n) && n >= 0 && n <= 1)
-      return n;
-  }
+  iplug::CopyToString128(text, s16);
+  if (iplug::FromString16(s16, std::size(s16)) == text &&
+      mController->getParamValueByString(p.id, s16, n) == kResultOk && std::isfinite(n) && n >= 0 && n <= 1)
+    return n;
 
   std::string hint;
   if (!p.valueNames.empty())

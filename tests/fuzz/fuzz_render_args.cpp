@@ -2,10 +2,11 @@
 // it, through the parameter descriptions and the value parsing of the built bundle.
 //
 // Rules: a command line is refused with a message or gives options varo-render can use (a block size from
-// 1 to 65536, an output file unless it only lists or helps); a value is refused with a message or gives a
-// normalised value in [0, 1]; a value that reads as a number (with or without the unit) is accepted only
-// when that number is finite and inside the parameter's range, and then gives exactly its normalised
-// value; blanks around a value and a plus sign in front of a number never change the outcome.
+// 1 to 65536, an editor scale from 0.5 to 2, something to write unless it only lists or helps); a value is
+// refused with a message or gives a normalised value in [0, 1]; a value that reads as a number (with or
+// without the unit) is accepted only when that number is finite and inside the parameter's range, and then
+// gives exactly its normalised value; blanks around a value and a plus sign in front of a number never
+// change the outcome.
 //
 // Input: the arguments, separated by NUL bytes.
 
@@ -143,7 +144,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   }
   FUZZ_REQUIRE(o.block >= 1 && o.block <= varo::host::kMaxBlock,
                "a block size of " + std::to_string(o.block));
-  if (!o.help) FUZZ_REQUIRE(!o.output.empty() || o.list, "a command line without an output was accepted");
+  if (!o.help)
+    FUZZ_REQUIRE(!o.output.empty() || o.list || !o.editorPng.empty(),
+                 "a command line with nothing to write was accepted");
+  if (!o.editorPng.empty())
+    FUZZ_REQUIRE(o.editorScale >= varo::host::kMinEditorScale && o.editorScale <= varo::host::kMaxEditorScale,
+                 "an editor scale of " + std::to_string(o.editorScale));
 
   for (const auto& [name, value] : o.sets)
   {

@@ -67,8 +67,10 @@ TEST(RenderBundle, ParameterNamesAndValuesAreCheckedBeforeAnythingIsWritten)
       {"Gain=1e999 %", "out of range for \"Gain\" (0 to 100 %)"},
       {"Gain=inf", "out of range for \"Gain\""},
       {"Gain=+ 5", "bad value \"+ 5\" for \"Gain\""},
-      // A text is handed to the plug-in's parser whole or not at all.
+      // A text is handed to the plug-in's parser whole or not at all: never cut, nor ended early by bytes
+      // that are no UTF-8 (an overlong NUL).
       {"Mode=Mid" + std::string(200, ' ') + "x", "bad value \"Mid"},
+      {"Gain=50 \xC0\x80%", "bad value \"50"},
   };
   for (const auto& [set, message] : cases)
   {
