@@ -60,8 +60,12 @@ namespace iplug
 namespace instruction_set
 {
 // The two compilations of a piece of processing: everything the function calls is inlined into it, so
-// that the templates it instantiates run with the instruction set it is compiled for.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// that the templates it instantiates run with the instruction set it is compiled for. Only GCC's flatten
+// inlines all the way down: clang's inlines the calls written in the function itself, and a helper left
+// out of line would take four-double vectors in the baseline convention while its AVX2 caller passes them
+// in the AVX one (the clang build computes garbage there). A clang build (the sanitizer and fuzz build)
+// therefore has the baseline path only.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 inline constexpr bool kHasAvx2Path = true;
 template <class F> __attribute__((target("avx2,fma"), flatten)) void RunAvx2(F& f) noexcept
 {

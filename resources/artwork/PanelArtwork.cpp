@@ -144,7 +144,6 @@ private:
 // The editor's control rectangles on its 800 x 300 canvas.
 constexpr Rect kAbout{37, 27, 253, 71};
 constexpr Rect kCompLimit{37, 145, 65, 186};
-constexpr Rect kBypassLed{743, 193, 764, 214};
 constexpr Rect kBypass{740, 145, 768, 186};
 constexpr Rect kGainKnob{182, 108, 246, 172};
 constexpr Rect kPeakKnob{557, 108, 621, 172};
