@@ -1,8 +1,8 @@
 // The description's creation procedure compiled over a stand-in plug-in class whose construction can fail.
 #include "formats/aax/VaroAAX.h"
-#include "platform/core/Locks.h"
 #include "platform/core/Timer.h"
 #include "plugin/Varo.h"
+#include "tests/harness/CreationLockProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,7 @@ TEST(AaxFormat, AFailedConstructionGivesTheHostNothingAndReleasesTheLocks)
   standin::failConstruction = true;
   EXPECT_EQ(CreateAaxEffectParameters(), nullptr);
   EXPECT_EQ(standin::alive.load(), 0);
-  EXPECT_TRUE(iplug::CreationLock().try_lock());
-  iplug::CreationLock().unlock();
-  EXPECT_TRUE(iplug::UILock().try_lock());
-  iplug::UILock().unlock();
+  varo::test::ExpectNoLockHeld();
   standin::failConstruction = false;
 
   // The construction itself runs under the creation lock, so that two are never built at once.

@@ -1,8 +1,11 @@
 #pragma once
-// For the stand-in plug-in classes of the format tests: whether a construction runs with the module's
-// creation lock held, as seen from another thread (the constructing thread could take it again itself).
+// For the format tests and their stand-in plug-in classes: whether a construction runs with the module's
+// creation lock held, as seen from another thread (the constructing thread could take it again itself),
+// and whether a failed one left a lock held.
 
 #include "platform/core/Locks.h"
+
+#include <gtest/gtest.h>
 
 #include <thread>
 
@@ -20,6 +23,15 @@ inline bool CreationLockFreeFromAnotherThread()
       });
   probe.join();
   return free;
+}
+
+// After a failed creation: neither the creation lock nor the user-interface lock is left held.
+inline void ExpectNoLockHeld()
+{
+  EXPECT_TRUE(iplug::CreationLock().try_lock());
+  iplug::CreationLock().unlock();
+  EXPECT_TRUE(iplug::UILock().try_lock());
+  iplug::UILock().unlock();
 }
 
 } // namespace varo::test

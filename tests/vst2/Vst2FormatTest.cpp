@@ -9,6 +9,7 @@
 
 #include "platform/core/Timer.h"
 #include "plugin/Varo.h"
+#include "tests/harness/CreationLockProbe.h"
 #include "tests/vst2/Vst2Host.h"
 
 using namespace varo::test;
@@ -22,10 +23,7 @@ TEST(Vst2Format, AFailedConstructionGivesTheHostNullAndReleasesTheLocks)
   EXPECT_THROW(Vst2Plugin{VSTPluginMain}, std::runtime_error);
   standin::failConstruction = false;
   EXPECT_EQ(standin::alive.load(), 0);
-  EXPECT_TRUE(iplug::CreationLock().try_lock());
-  iplug::CreationLock().unlock();
-  EXPECT_TRUE(iplug::UILock().try_lock());
-  iplug::UILock().unlock();
+  varo::test::ExpectNoLockHeld();
   EXPECT_FALSE(iplug::Timer::ThreadRunning());
 
   // The construction itself runs under the creation lock, so that two are never built at once.

@@ -1,10 +1,10 @@
 // The factory glue compiled over a stand-in plug-in class whose constructor can fail.
 #include <gtest/gtest.h>
 
-#include "platform/core/Locks.h"
 #include "plugin/Varo.h"
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
+#include "tests/harness/CreationLockProbe.h"
 
 using namespace Steinberg;
 
@@ -21,11 +21,7 @@ TEST(Vst3Creation, AFailedConstructionGivesTheHostNoObjectAndReleasesTheLock)
   EXPECT_NE(factory->createInstance(info.cid, Vst::IComponent::iid, &obj), kResultOk);
   EXPECT_EQ(obj, nullptr);
   EXPECT_EQ(standin::alive.load(), 0);
-  // Neither lock is left held: both can be taken, and the next creation works.
-  EXPECT_TRUE(iplug::CreationLock().try_lock());
-  iplug::CreationLock().unlock();
-  EXPECT_TRUE(iplug::UILock().try_lock());
-  iplug::UILock().unlock();
+  varo::test::ExpectNoLockHeld();
 
   standin::failConstruction = false;
   // The construction itself runs under the creation lock, so that two are never built at once.

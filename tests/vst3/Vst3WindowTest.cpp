@@ -136,6 +136,18 @@ struct EditorWindowTest : ::testing::Test
     return shot;
   }
 
+  // Opens the view at scale 1 with the pointer over nothing of the editor's, and waits until the window
+  // shows what the off-screen picture shows.
+  bool OpenShowing(const Image& headless)
+  {
+    Open();
+    window->MoveTo(1690, 690);
+    ImageDiff diff;
+    ShownWhenItMatches(headless, 1, diff);
+    EXPECT_EQ(diff.pixelsOver, 0) << "largest difference " << diff.maxDelta;
+    return diff.pixelsOver == 0;
+  }
+
   static Image Crop(const Image& img, const PixelRect& r)
   {
     Image part;
@@ -226,11 +238,7 @@ TEST_F(EditorWindowTest, TheWindowShowsTheHeadlessRenderAtScaleOneAndTwo)
 TEST_F(EditorWindowTest, DraggingThePeakReductionKnobEditsFromTheRunLoopAndShowsTheBubble)
 {
   const Image headless = Snapshot(1.f);
-  Open();
-  window->MoveTo(1690, 690);
-  ImageDiff diff;
-  ShownWhenItMatches(headless, 1, diff);
-  ASSERT_EQ(diff.pixelsOver, 0);
+  ASSERT_TRUE(OpenShowing(headless));
   const Vst::ParamID peak = Param("Peak Reduction");
   const double before = Value("Peak Reduction");
   // Right of the knob, where the value bubble shows.
@@ -265,11 +273,7 @@ TEST_F(EditorWindowTest, DraggingThePeakReductionKnobEditsFromTheRunLoopAndShows
 TEST_F(EditorWindowTest, LoadOpensTheMenuAndAChoiceRestoresThePreset)
 {
   const Image headless = Snapshot(1.f);
-  Open();
-  window->MoveTo(1690, 690);
-  ImageDiff diff;
-  ShownWhenItMatches(headless, 1, diff);
-  ASSERT_EQ(diff.pixelsOver, 0);
+  ASSERT_TRUE(OpenShowing(headless));
   window->Click(65, 93); // LOAD
   // The menu is drawn in the editor, and the editor takes the keyboard while it is open.
   ASSERT_TRUE(loop.RunUntil([&] { return window->FocusWindow() == window->FirstChild(); }));
