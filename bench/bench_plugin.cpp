@@ -1,7 +1,9 @@
 // The whole chain, Varo::ProcessBlock, on stereo blocks of 512 frames: ns per stereo frame and the
 // real-time factor (seconds of audio processed per second of CPU), at 44.1, 48 and 96 kHz, for factory
-// presets 0 and 10, with and without "Hiss".
+// presets 0 and 10, with and without "Hiss"; and at 48 kHz on the baseline x86-64 instruction set, as a
+// processor without AVX2 runs it.
 
+#include "platform/core/InstructionSet.h"
 #include "platform/testformat/TestHost.h"
 #include "plugin/Varo.h"
 
@@ -61,4 +63,19 @@ void BM_ProcessBlock(benchmark::State& state)
 BENCHMARK(BM_ProcessBlock)
     ->ArgNames({"rate", "preset", "hiss"})
     ->ArgsProduct({{44100, 48000, 96000}, {0, 10}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+namespace
+{
+void BM_ProcessBlockBaselineInstructions(benchmark::State& state)
+{
+  iplug::LimitInstructionSet(iplug::EInstructionSet::kBaseline);
+  BM_ProcessBlock(state);
+  iplug::LimitInstructionSet(iplug::EInstructionSet::kAvx2Fma);
+}
+} // namespace
+
+BENCHMARK(BM_ProcessBlockBaselineInstructions)
+    ->ArgNames({"rate", "preset", "hiss"})
+    ->ArgsProduct({{48000}, {0, 10}, {0}})
     ->Unit(benchmark::kMicrosecond);
