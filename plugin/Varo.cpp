@@ -476,6 +476,8 @@ void Varo::ProcessOversampledBlock(double** inputs, double** outputs, int n)
 
 void Varo::ProcessChainPiece(const double* in0, const double* in1, double* out0, double* out1, int n)
 {
+  // The slots are read when the call starts, since the stages then run interleaved frame by frame;
+  // "Analog" is read once for each of its two uses.
   ChainSettings settings;
   settings.InputGain = Mirror(kMirrorInputGain);
   settings.Bypass = Mirror(kBypass) != 0.0;
