@@ -52,15 +52,19 @@ template <int L> Vec<L> SumAndDifference(Vec<L> x, double scale) noexcept
 //
 // The stages are software-pipelined: in each step the input stage takes the newest frames, and each
 // later stage the frames the stage before it finished in an earlier step. So no stage waits for another
-// within a step, and the processor runs all their recursions side by side: the compressor's feedback
-// loop, the valve's, and the eight shelves' each wait only for their own previous result. Frames pass
-// through the work buffer from stage to stage.
+// within a step, and the processor runs their recursions side by side, each waiting only for its own
+// previous result. Frames pass through the work buffer from stage to stage.
+//
+// A chunk of frames goes through two such pipelines, one up to the compressor and one from the analog
+// stage on: the compressor's feedback loop then overlaps the pre-emphasis shelves, the valve's the
+// post-emphasis shelves. All seven stages in one loop hold far more state than there are registers, and
+// the compiler's spilling costs more than the wider overlap gains. A chunk's frames stay in the first
+// level cache between the two.
 template <int B> class Pipeline
 {
 public:
   using V = Vec<B>;
   static constexpr int kUnit = B / 2; // frames per step
-  static constexpr int kStages = 7;
 
   Pipeline(const ChainSettings& s, ChainStages& st, const double* in0, const double* in1, double* out0,
            double* out1, double* work, double* dry) noexcept
@@ -73,12 +77,12 @@ public:
   void Run(int n) noexcept
   {
     const int units = n / kUnit;
-    // The first and the last steps leave out the stages that have no frames yet or any more; the steps
-    // between run them all without a test.
-    const int full = std::max(0, units - (kStages - 1));
-    for (int k = 0; k < std::min(kStages - 1, units + kStages - 1); ++k) Step<true>(k, units);
-    for (int k = kStages - 1; k < kStages - 1 + full; ++k) Step<false>(k, units);
-    for (int k = std::max(kStages - 1, kStages - 1 + full); k < units + kStages - 1; ++k) Step<true>(k, units);
+    for (int u0 = 0; u0 < units; u0 += kChunkUnits)
+    {
+      const int u1 = std::min(units, u0 + kChunkUnits);
+      Phase<4>(u0, u1, [&](int k, auto live) { StepA(k, live); });
+      Phase<3>(u0, u1, [&](int k, auto live) { StepB(k, live); });
+    }
     // A frame left over from the pairs goes through every stage on its own.
     for (int f = units * kUnit; f < n; ++f)
     {
@@ -97,17 +101,35 @@ public:
   }
 
 private:
-  // Step k: each stage on the unit it has reached (unit k for the input, k - 6 for the output).
-  template <bool Edges> void Step(int k, int units) noexcept
+  static constexpr int kChunkUnits = 128;
+
+  // Units u0 .. u1 - 1 through a pipeline of Stages stages: in step k stage s works on unit k - s. The
+  // first and the last steps leave out the stages that have no unit yet or any more; the steps between
+  // run them all without a test.
+  template <int Stages, class F> void Phase(int u0, int u1, F step) noexcept
   {
-    const auto live = [units](int u) { return !Edges || (u >= 0 && u < units); };
+    const auto edge = [u0, u1](int u) { return u >= u0 && u < u1; };
+    const auto all = [](int) { return true; };
+    const int last = u1 + Stages - 1;
+    const int fullFrom = u0 + Stages - 1, fullTo = std::max(fullFrom, u1);
+    for (int k = u0; k < std::min(fullFrom, last); ++k) step(k, edge);
+    for (int k = fullFrom; k < fullTo; ++k) step(k, all);
+    for (int k = std::max(fullFrom, fullTo); k < last; ++k) step(k, edge);
+  }
+
+  template <class Live> void StepA(int k, Live live) noexcept
+  {
     if (live(k)) Input<B>(k * kUnit);
     if (live(k - 1)) Clip<B>(S.AnalogPre, (k - 1) * kUnit);
     if (live(k - 2)) PreCut<B>((k - 2) * kUnit);
-    if (live(k - 5)) Clip<B>(S.AnalogPost, (k - 5) * kUnit);
-    if (live(k - 6)) Output<B>((k - 6) * kUnit);
-    if (live(k - 4)) Colour<B>((k - 4) * kUnit);
     if (live(k - 3)) Compress<B>((k - 3) * kUnit);
+  }
+
+  template <class Live> void StepB(int k, Live live) noexcept
+  {
+    if (live(k)) Colour<B>(k * kUnit);
+    if (live(k - 1)) Clip<B>(S.AnalogPost, (k - 1) * kUnit);
+    if (live(k - 2)) Output<B>((k - 2) * kUnit);
   }
 
   // Input gain; the pre-emphasis boosts at 18 dB down.
@@ -134,8 +156,11 @@ private:
     Store(W + 2 * f, x);
   }
 
+  // The frames of a step are written out (here and in Colour): as a loop, GCC copies the stage's
+  // constants to new stack slots at every step.
   template <int L> void Compress(int f) noexcept
   {
+#pragma GCC unroll 2
     for (int j = 0; j < L / 2; ++j) Compressor.Frame(W[2 * (f + j)], W[2 * (f + j) + 1]);
   }
 
@@ -148,6 +173,7 @@ private:
     x *= S.Makeup;
     if (S.AnalogPost)
     {
+#pragma GCC unroll 2
       for (int j = 0; j < L / 2; ++j)
       {
         const V2 y = Analog.Frame(V2{x[2 * j], x[2 * j + 1]});
