@@ -308,9 +308,9 @@ public:
   explicit Frames(AnalogModels& a) noexcept
       : Owner(a), Model(a.Model), HissOn(a.HissOn), InverseDrive(1.0 / a.Drive), Drive(a.Drive),
         Dc{a.DcBlock.b0, a.DcBlock.b1, a.DcBlock.a1}, DcX1{a.DcBlock.x1[0], a.DcBlock.x1[1]},
-        DcY1{a.DcBlock.y1[0], a.DcBlock.y1[1]}, Valve(a.Tube[0], a.Tube[1]), Noise(a.HissState),
+        DcY1{a.DcBlock.y1[0], a.DcBlock.y1[1]}, Valve(a.Tube[0], a.Tube[1]), NoiseState(a.HissState),
         Silent(a.SilentCount < a.SilentLimit),
-        PlainValve(Model == ModelValve && !HissOn && !Silent && !Valve.UsesOutputFilter())
+        PlainValve(Model == ModelValve && !Silent && !Valve.UsesOutputFilter())
   {
   }
 
@@ -320,20 +320,20 @@ public:
   {
     using namespace analog_detail;
     x *= InverseDrive;
-    // The way the plug-in runs the stage, with one test instead of four.
+    // The way the plug-in runs the stage, with two tests instead of five.
     if (PlainValve) [[likely]]
-      return Output(Valve.Tick<false>(x));
+    {
+      x = Valve.Tick<false>(x);
+      if (HissOn) x += Noise();
+      return Output(x);
+    }
     if (Model == ModelValve)
       x = Valve.Tick<true>(x);
     else if (Model == ModelAsymmetricTanh)
       for (int c = 0; c < 2; ++c) x[c] = (2.0 * std::tanh(0.5 * x[c] + 0.5) - 1.0 + kAsymmetricOffset) * kAsymmetricGain;
     else if (Model == ModelTanh)
       for (int c = 0; c < 2; ++c) x[c] = std::tanh(x[c]);
-    if (HissOn)
-    {
-      const uint64_t draw = SplitMix64(Noise);
-      x += V2{Hiss(static_cast<uint32_t>(draw >> 33)), Hiss(static_cast<uint32_t>(draw) >> 1)};
-    }
+    if (HissOn) x += Noise();
     const V2 out = Output(x);
     return Silent ? out * 0.0 : out;
   }
@@ -343,7 +343,7 @@ public:
   void Finish() noexcept
   {
     AnalogModels& a = Owner;
-    a.HissState = Noise;
+    a.HissState = NoiseState;
     if (std::isfinite(DcX1[0] + DcX1[1] + DcY1[0] + DcY1[1]) && Valve.StateIsFinite())
     {
       a.DcBlock.x1[0] = DcX1[0];
@@ -367,6 +367,14 @@ public:
   }
 
 private:
+  // One draw of the hiss for both channels.
+  V2 Noise() noexcept
+  {
+    using namespace analog_detail;
+    const uint64_t draw = SplitMix64(NoiseState);
+    return V2{Hiss(static_cast<uint32_t>(draw >> 33)), Hiss(static_cast<uint32_t>(draw) >> 1)};
+  }
+
   // The DC high-pass and the drive.
   V2 Output(V2 x) noexcept
   {
@@ -385,7 +393,7 @@ private:
   double Dc[3]; // b0, b1, a1 of the DC high-pass, shared by both channels
   V2 DcX1, DcY1;
   analog_detail::ValvePair Valve;
-  uint64_t Noise;
+  uint64_t NoiseState;
   bool Silent;
-  bool PlainValve; // the valve model, no hiss, no output filter, not silent
+  bool PlainValve; // the valve model, no output filter, not silent
 };
