@@ -110,7 +110,7 @@ BENCHMARK(BM_EmphasisClipper);
 
 void BM_AutoGainVU(benchmark::State& state)
 {
-  // The plug-in runs one follower per channel: two followers make one stereo frame.
+  // The plug-in runs one follower per channel, the two in one pass: two followers make one stereo frame.
   AutoGainVU left, right;
   for (AutoGainVU* f : {&left, &right})
   {
@@ -127,10 +127,7 @@ void BM_AutoGainVU(benchmark::State& state)
                 l[i] = b[2 * i];
                 r[i] = b[2 * i + 1];
               }
-              const double* cl[1] = {l.data()};
-              const double* cr[1] = {r.data()};
-              left.ProcessGain(cl, kFrames);
-              right.ProcessGain(cr, kFrames);
+              AutoGainVU::ProcessGainPair(left, l.data(), right, r.data(), kFrames);
             });
 }
 BENCHMARK(BM_AutoGainVU);
