@@ -7,6 +7,9 @@
 
 #include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // First-order filter y = b0 x + b1 x1 + a1 y1, coefficients shared by up to two channels, each with
 // its own previous input and output. Both designs use c = exp(-2 pi fc / fs) with fc / fs formed in
@@ -209,15 +212,26 @@ public:
 
     const auto inside = (pos > -1.0) & (pos < LastPosition);
     V2 v;
+#if defined(__SSE2__)
+    if (_mm_movemask_pd(reinterpret_cast<__m128d>(inside)) == 3) [[likely]]
+    {
+      // Truncation toward zero, both lanes in one conversion: positions between -1 and 0 take segment 0
+      // and extrapolate from it. The fraction is the position less its truncation converted back.
+      const __m128i index = _mm_cvttpd_epi32(pos);
+      const V2 w = pos - reinterpret_cast<V2>(_mm_cvtepi32_pd(index));
+      const int32_t i0 = _mm_cvtsi128_si32(index), i1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1));
+      const V2 a = Dsp::simd::Load<V2>(&Table[0][i0].Value), b = Dsp::simd::Load<V2>(&Table[1][i1].Value);
+      v = reinterpret_cast<V2>(_mm_unpacklo_pd(a, b)) + w * reinterpret_cast<V2>(_mm_unpackhi_pd(a, b));
+    }
+#else
     if ((inside[0] & inside[1]) != 0) [[likely]]
     {
-      // Truncation toward zero: positions between -1 and 0 take segment 0 and extrapolate from it. The
-      // fraction comes from rounding in the floating-point unit, in parallel with the index.
       const int32_t i0 = static_cast<int32_t>(pos[0]), i1 = static_cast<int32_t>(pos[1]);
       const V2 w = pos - V2{std::trunc(pos[0]), std::trunc(pos[1])};
       const V2 a = Dsp::simd::Load<V2>(&Table[0][i0].Value), b = Dsp::simd::Load<V2>(&Table[1][i1].Value);
       v = V2{a[0], b[0]} + w * V2{a[1], b[1]};
     }
+#endif
     else
       v = V2{Lookup(0, pos[0]), Lookup(1, pos[1])};
     Value = v;

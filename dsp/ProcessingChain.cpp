@@ -11,27 +11,44 @@ namespace
 using Dsp::simd::Load;
 using Dsp::simd::Store;
 using Dsp::simd::V2;
+using Dsp::simd::V4;
 using Dsp::simd::Vec;
 
 // The interleaved frames f, f + 1, ... that a vector of L lanes holds, from two channels.
 template <int L> Vec<L> Interleave(const double* in0, const double* in1, int f) noexcept
 {
-  Vec<L> x;
-  for (int j = 0; j < L / 2; ++j)
+  if constexpr (L == 4)
   {
-    x[2 * j] = in0[f + j];
-    x[2 * j + 1] = in1[f + j];
+    // Two loads of two frames each, joined and put in frame order.
+    const V2 a = Load<V2>(in0 + f), b = Load<V2>(in1 + f);
+    return Dsp::simd::Permute<0, 2, 1, 3>(V4{a[0], a[1], b[0], b[1]});
   }
-  return x;
+  else
+  {
+    Vec<L> x;
+    for (int j = 0; j < L / 2; ++j)
+    {
+      x[2 * j] = in0[f + j];
+      x[2 * j + 1] = in1[f + j];
+    }
+    return x;
+  }
 }
 
 template <int L> void Deinterleave(Vec<L> x, double* out0, double* out1, int f) noexcept
 {
-  for (int j = 0; j < L / 2; ++j)
+  if constexpr (L == 4)
   {
-    out0[f + j] = x[2 * j];
-    out1[f + j] = x[2 * j + 1];
+    const V4 y = Dsp::simd::Permute<0, 2, 1, 3>(x);
+    Store(out0 + f, V2{y[0], y[1]});
+    Store(out1 + f, V2{y[2], y[3]});
   }
+  else
+    for (int j = 0; j < L / 2; ++j)
+    {
+      out0[f + j] = x[2 * j];
+      out1[f + j] = x[2 * j + 1];
+    }
 }
 
 // Per frame (a, b): (a + b, a - b), times scale; the same additions as on scalars.

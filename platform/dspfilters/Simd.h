@@ -66,6 +66,16 @@ template <int L, class V> inline V Broadcast(V v) noexcept
 #endif
 }
 
+// The lanes of a four-lane vector in the order given: lane j of the result is lane Ij of v.
+template <int I0, int I1, int I2_, int I3> inline V4 Permute(V4 v) noexcept
+{
+#if defined(__clang__)
+  return __builtin_shufflevector(v, v, I0, I1, I2_, I3);
+#else
+  return __builtin_shuffle(v, I4{I0, I1, I2_, I3});
+#endif
+}
+
 template <class V> inline V Abs(V v) noexcept
 {
   using B = Bits<kLanes<V>>;
