@@ -132,15 +132,15 @@ struct Detector
   }
 
   // One detector input d through the filters and the followers; returns the followers' sum. The caller
-  // gives the peak filter's b0 x d as well, which it can form with the gain as the last factor: the input
-  // enters each filter last, since it is what the feedback loop waits for. Both candidates of each
-  // follower step are formed before the comparison picks one, without a branch: the comparison flips
-  // with every half-wave.
-  double Step(double d, double b0d) noexcept
+  // gives the peak filter's b0 x d as a product factor x value, whose last factor is what the feedback
+  // loop waits for (the gain): the input enters each filter last, in one multiply-add where the processor
+  // has it. Both candidates of each follower step are formed before the comparison picks one, without a
+  // branch (the comparison flips with every half-wave), and picked in the floating-point domain.
+  double Step(double d, double factor, double value) noexcept
   {
     const double p = (Peak.k.b1 * Peak.x1 + Peak.k.b2 * Peak.x2 - Peak.k.a1 * Peak.y1 - Peak.k.a2 * Peak.y2 +
                       Dsp::kDenormalGuard) +
-                     b0d;
+                     factor * value;
     Peak.x2 = Peak.x1;
     Peak.x1 = d;
     Peak.y2 = Peak.y1;
@@ -155,15 +155,15 @@ struct Detector
     const V2 a = Dsp::simd::Splat<V2>(std::fabs(q));
     const V2 up = AttackRest * a + Levels * Attack;
     const V2 down = ReleaseRest * a + Levels * Release;
-    Levels = Dsp::simd::Select(a > Levels, up, down);
+    Levels = a > Levels ? up : down;
     return Levels[0] + Levels[1];
   }
 
-  // The new gain for input d (b0d = b0 x d): the law for the level, or unity while a non-finite input
-  // restarts the detector instead of leaving it poisoned.
-  double Gain(GainLaw& law, double d, double b0d, double threshold) noexcept
+  // The new gain for input d (b0 x d = factor x value): the law for the level, or unity while a
+  // non-finite input restarts the detector instead of leaving it poisoned.
+  double Gain(GainLaw& law, double d, double factor, double value, double threshold) noexcept
   {
-    const double gain = law.Gain(Step(d, b0d), threshold);
+    const double gain = law.Gain(Step(d, factor, value), threshold);
     if (std::isfinite(gain)) return gain;
     Peak.x1 = Peak.x2 = Peak.y1 = Peak.y2 = 0.0;
     LowPass.x1 = LowPass.x2 = LowPass.y1 = LowPass.y2 = 0.0;
@@ -214,8 +214,11 @@ public:
       const double d0 = Limit ? e * in0 + k * (G0 * in0) : G0 * in0;
       const double d1 = Limit ? e * in1 + k * (G1 * in1) : G1 * in1;
       const double threshold = Owner.Threshold;
-      G0 = Detector0.Gain(Law, d0, Limit ? b00 * d0 : G0 * (b00 * in0), threshold);
-      G1 = Detector1.Gain(Law, d1, Limit ? b01 * d1 : G1 * (b01 * in1), threshold);
+      // b0 x d: b0 d in "Limit" mode, G (b0 x) otherwise.
+      const double f0 = Limit ? b00 : G0, v0 = Limit ? d0 : b00 * in0;
+      const double f1 = Limit ? b01 : G1, v1 = Limit ? d1 : b01 * in1;
+      G0 = Detector0.Gain(Law, d0, f0, v0, threshold);
+      G1 = Detector1.Gain(Law, d1, f1, v1, threshold);
     }
     else
     {
@@ -223,7 +226,8 @@ public:
       x1 = (G0 * in1) * Makeup;
       const double s = in0 + in1;
       const double d0 = Limit ? (e * in0 + k * (G0 * in0)) + (k * (G0 * in1) + e * in1) : G0 * s;
-      G0 = Detector0.Gain(Law, d0, Limit ? b00 * d0 : G0 * (b00 * s), Owner.Threshold);
+      const double f0 = Limit ? b00 : G0, v0 = Limit ? d0 : b00 * s;
+      G0 = Detector0.Gain(Law, d0, f0, v0, Owner.Threshold);
     }
     MinGain = std::min(MinGain, std::min(G1, G0));
   }
