@@ -87,13 +87,13 @@ public:
       const Dsp::BiquadSection s = e.Shelf[i].Section();
       Coefficients[i] = s.k;
       forms[i].Design(s.k);
-      Forms[i] = &forms[i];
+      Forms[i] = forms[i];
       State[i] = Dsp::BlockBiquadState<B>::From(s);
     }
   }
 
-  V Boost(V x) noexcept { return State[1].Step(*Forms[1], State[0].Step(*Forms[0], x)); }
-  V Cut(V x) noexcept { return State[3].Step(*Forms[3], State[2].Step(*Forms[2], x)); }
+  V Boost(V x) noexcept { return State[1].Step(Forms[1], State[0].Step(Forms[0], x)); }
+  V Cut(V x) noexcept { return State[3].Step(Forms[3], State[2].Step(Forms[2], x)); }
 
   // One value, or one frame, through the boosts or the cuts, for values that do not fill a block.
   double Boost(double x) noexcept { return Tick(1, Tick(0, x)); }
@@ -142,6 +142,8 @@ private:
 
   EmphasisClipper& Owner;
   Dsp::BiquadCoefficients Coefficients[4];
-  const Dsp::BlockBiquad<B>* Forms[4];
+  // Copies, so that the loops read the weights at fixed places in their own frame rather than through a
+  // pointer that register pressure makes them load again at every step.
+  Dsp::BlockBiquad<B> Forms[4];
   Dsp::BlockBiquadState<B> State[4];
 };
