@@ -118,7 +118,7 @@ public:
   }
 
 private:
-  static constexpr int kChunkUnits = 128;
+  static constexpr int kChunkUnits = 256;
 
   // Units u0 .. u1 - 1 through a pipeline of Stages stages: in step k stage s works on unit k - s. The
   // first and the last steps leave out the stages that have no unit yet or any more; the steps between
