@@ -132,22 +132,24 @@ struct Detector
   }
 
   // One detector input d through the filters and the followers; returns the followers' sum. The caller
-  // gives the peak filter's b0 x d as a product factor x value, whose last factor is what the feedback
-  // loop waits for (the gain): the input enters each filter last, in one multiply-add where the processor
-  // has it. Both candidates of each follower step are formed before the comparison picks one, without a
-  // branch (the comparison flips with every half-wave), and picked in the floating-point domain.
-  double Step(double d, double factor, double value) noexcept
+  // gives the peak filter's b0 x d as a product late x early, late being what the feedback loop waits for
+  // (the gain, or the detector input in "Limit" mode): the input enters each filter last, and the low-pass
+  // output is written through the peak filter's, rest + b0 (peak rest + late x early), so that the loop
+  // waits for one multiply-add from late to the low-pass output instead of two. Both candidates of each
+  // follower step are formed before the comparison picks one, without a branch (the comparison flips
+  // with every half-wave), and picked in the floating-point domain.
+  double Step(double d, double late, double early) noexcept
   {
-    const double p = (Peak.k.b1 * Peak.x1 + Peak.k.b2 * Peak.x2 - Peak.k.a1 * Peak.y1 - Peak.k.a2 * Peak.y2 +
-                      Dsp::kDenormalGuard) +
-                     factor * value;
+    const double peakRest =
+        Peak.k.b1 * Peak.x1 + Peak.k.b2 * Peak.x2 - Peak.k.a1 * Peak.y1 - Peak.k.a2 * Peak.y2 + Dsp::kDenormalGuard;
+    const double lowPassRest = LowPass.k.b1 * LowPass.x1 + LowPass.k.b2 * LowPass.x2 - LowPass.k.a1 * LowPass.y1 -
+                               LowPass.k.a2 * LowPass.y2 + Dsp::kDenormalGuard;
+    const double p = peakRest + late * early;
+    const double q = (lowPassRest + LowPass.k.b0 * peakRest) + late * (LowPass.k.b0 * early);
     Peak.x2 = Peak.x1;
     Peak.x1 = d;
     Peak.y2 = Peak.y1;
     Peak.y1 = p;
-    const double q = (LowPass.k.b1 * LowPass.x1 + LowPass.k.b2 * LowPass.x2 - LowPass.k.a1 * LowPass.y1 -
-                      LowPass.k.a2 * LowPass.y2 + Dsp::kDenormalGuard) +
-                     LowPass.k.b0 * p;
     LowPass.x2 = LowPass.x1;
     LowPass.x1 = p;
     LowPass.y2 = LowPass.y1;
@@ -159,11 +161,11 @@ struct Detector
     return Levels[0] + Levels[1];
   }
 
-  // The new gain for input d (b0 x d = factor x value): the law for the level, or unity while a
-  // non-finite input restarts the detector instead of leaving it poisoned.
-  double Gain(GainLaw& law, double d, double factor, double value, double threshold) noexcept
+  // The new gain for input d (b0 x d = late x early): the law for the level, or unity while a non-finite
+  // input restarts the detector instead of leaving it poisoned.
+  double Gain(GainLaw& law, double d, double late, double early, double threshold) noexcept
   {
-    const double gain = law.Gain(Step(d, factor, value), threshold);
+    const double gain = law.Gain(Step(d, late, early), threshold);
     if (std::isfinite(gain)) return gain;
     Peak.x1 = Peak.x2 = Peak.y1 = Peak.y2 = 0.0;
     LowPass.x1 = LowPass.x2 = LowPass.y1 = LowPass.y2 = 0.0;
@@ -214,9 +216,9 @@ public:
       const double d0 = Limit ? e * in0 + k * (G0 * in0) : G0 * in0;
       const double d1 = Limit ? e * in1 + k * (G1 * in1) : G1 * in1;
       const double threshold = Owner.Threshold;
-      // b0 x d: b0 d in "Limit" mode, G (b0 x) otherwise.
-      const double f0 = Limit ? b00 : G0, v0 = Limit ? d0 : b00 * in0;
-      const double f1 = Limit ? b01 : G1, v1 = Limit ? d1 : b01 * in1;
+      // b0 x d: d b0 in "Limit" mode, G (b0 x) otherwise.
+      const double f0 = Limit ? d0 : G0, v0 = Limit ? b00 : b00 * in0;
+      const double f1 = Limit ? d1 : G1, v1 = Limit ? b01 : b01 * in1;
       G0 = Detector0.Gain(Law, d0, f0, v0, threshold);
       G1 = Detector1.Gain(Law, d1, f1, v1, threshold);
     }
@@ -226,7 +228,7 @@ public:
       x1 = (G0 * in1) * Makeup;
       const double s = in0 + in1;
       const double d0 = Limit ? (e * in0 + k * (G0 * in0)) + (k * (G0 * in1) + e * in1) : G0 * s;
-      const double f0 = Limit ? b00 : G0, v0 = Limit ? d0 : b00 * s;
+      const double f0 = Limit ? d0 : G0, v0 = Limit ? b00 : b00 * s;
       G0 = Detector0.Gain(Law, d0, f0, v0, Owner.Threshold);
     }
     MinGain = std::min(MinGain, std::min(G1, G0));
