@@ -6,6 +6,11 @@ function(varo_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${T_NAME} PRIVATE VARO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
                                                VARO_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  if(VARO_ASAN)
+    # The suites' own sources are most of the sanitizer build's compile time and run once per test:
+    # unoptimised they compile in half the time, while the code under test keeps its optimisation.
+    target_compile_options(${T_NAME} PRIVATE -O0)
+  endif()
   set(props TIMEOUT 300)
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
