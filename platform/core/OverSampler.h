@@ -20,11 +20,14 @@
 // latency the plug-in reports: 4.18 host samples at 2x (4), 5.00 at 4x (5) and 5.15 at 8x (5).
 // The phase is not linear near 20 kHz; the delay is constant only at low and middle frequencies.
 
+#include "platform/core/InstructionSet.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -108,13 +111,6 @@ template <typename T, typename F> void WithChannels(T* a, T* b, F&& f)
     f(SingleChannel<T>{a});
 }
 
-struct LaneBuffer
-{
-  Lanes* p;
-  Lanes Load(int i) const noexcept { return p[i]; }
-  void Store(int i, Lanes v) const noexcept { p[i] = v; }
-};
-
 // A chain of N first-order all-pass sections (a + z^-1) / (1 + a z^-1). Neighbouring sections share a
 // state: the previous output of section k is the previous input of section k + 1, so the chain keeps
 // N + 1 values.
@@ -173,10 +169,35 @@ private:
 template <int Stage> struct HalfBandStage
 {
   static constexpr int kCoefs = kStageDesigns[Stage].numCoefs;
+  using Branch0 = AllpassChain<(kCoefs + 1) / 2>;
+  using Branch1 = AllpassChain<kCoefs / 2>;
 
-  AllpassChain<(kCoefs + 1) / 2> up0, down0;
-  AllpassChain<kCoefs / 2> up1, down1;
-  Lanes downOdd{}; // odd input of the previous pair, for the decimator's z^-1
+  // One input sample -> the even and the odd output sample.
+  struct Interpolator
+  {
+    Branch0 c0;
+    Branch1 c1;
+
+    std::pair<Lanes, Lanes> Step(Lanes x) noexcept { return {c0.Process(x), c1.Process(x)}; }
+  };
+
+  // An even and an odd input sample -> one output sample.
+  struct Decimator
+  {
+    Branch0 c0;
+    Branch1 c1;
+    Lanes odd{}; // odd input of the previous pair, for the z^-1
+
+    Lanes Step(Lanes even, Lanes nextOdd) noexcept
+    {
+      const Lanes y = 0.5 * (c0.Process(even) + c1.Process(odd));
+      odd = nextOdd;
+      return y;
+    }
+  };
+
+  Interpolator up;
+  Decimator down;
 
   HalfBandStage() noexcept
   {
@@ -184,87 +205,88 @@ template <int Stage> struct HalfBandStage
     {
       const double c = kStageDesigns[Stage].coefs[i];
       if (i % 2 == 0)
-        up0.a[i / 2] = down0.a[i / 2] = c;
+        up.c0.a[i / 2] = down.c0.a[i / 2] = c;
       else
-        up1.a[i / 2] = down1.a[i / 2] = c;
+        up.c1.a[i / 2] = down.c1.a[i / 2] = c;
     }
   }
 
   void ClearUp() noexcept
   {
-    up0.Clear();
-    up1.Clear();
+    up.c0.Clear();
+    up.c1.Clear();
   }
 
   void ClearDown() noexcept
   {
-    down0.Clear();
-    down1.Clear();
-    downOdd = Lanes{0.0, 0.0};
-  }
-
-  // n input frames -> 2n output frames. out must not overlap in. The chains' states are locals for the
-  // block, so that they stay in registers.
-  template <typename Src, typename Dst> void Upsample(const Src& in, const Dst& out, int n) noexcept
-  {
-    auto c0 = up0;
-    auto c1 = up1;
-    for (int i = 0; i < n; ++i)
-    {
-      const Lanes x = in.Load(i);
-      out.Store(2 * i, c0.Process(x));
-      out.Store(2 * i + 1, c1.Process(x));
-    }
-    up0 = c0;
-    up1 = c1;
-  }
-
-  // 2n input frames -> n output frames. out may be in: output i is written after inputs 2i and 2i + 1
-  // have been read.
-  template <typename Src, typename Dst> void Downsample(const Src& in, const Dst& out, int n) noexcept
-  {
-    auto c0 = down0;
-    auto c1 = down1;
-    Lanes odd = downOdd;
-    for (int i = 0; i < n; ++i)
-    {
-      const Lanes even = in.Load(2 * i);
-      const Lanes nextOdd = in.Load(2 * i + 1);
-      out.Store(i, 0.5 * (c0.Process(even) + c1.Process(odd)));
-      odd = nextOdd;
-    }
-    downOdd = odd;
-    down0 = c0;
-    down1 = c1;
+    down.c0.Clear();
+    down.c1.Clear();
+    down.odd = Lanes{0.0, 0.0};
   }
 
   // A lane whose state stopped being finite starts again from silence, so one NaN or infinity in the
   // signal cannot silence the path for good; the other channel of the pair goes on undisturbed.
   void TidyUp() noexcept
   {
-    const auto ok0 = up0.Tidy();
-    const auto ok1 = up1.Tidy();
+    const auto ok0 = up.c0.Tidy();
+    const auto ok1 = up.c1.Tidy();
     for (int l = 0; l < 2; ++l)
       if (!ok0[l] || !ok1[l])
       {
-        up0.ClearLane(l);
-        up1.ClearLane(l);
+        up.c0.ClearLane(l);
+        up.c1.ClearLane(l);
       }
   }
 
   void TidyDown() noexcept
   {
-    const auto ok0 = down0.Tidy();
-    const auto ok1 = down1.Tidy();
+    const auto ok0 = down.c0.Tidy();
+    const auto ok1 = down.c1.Tidy();
     for (int l = 0; l < 2; ++l)
-      if (!ok0[l] || !ok1[l] || !std::isfinite(downOdd[l]))
+      if (!ok0[l] || !ok1[l] || !std::isfinite(down.odd[l]))
       {
-        down0.ClearLane(l);
-        down1.ClearLane(l);
-        downOdd[l] = 0.0;
+        down.c0.ClearLane(l);
+        down.c1.ClearLane(l);
+        down.odd[l] = 0.0;
       }
   }
 };
+
+// Sample i at stage K's input rate through stages K to Last, written at Last's output rate. Each stage
+// is a serial recursion; running all of them in one loop lets the processor overlap them, where a pass
+// per stage would wait on one recursion at a time.
+template <int K, int Last, typename Chains, typename Dst>
+void UpFrom(Chains& chains, Lanes x, const Dst& out, int i) noexcept
+{
+  const auto [even, odd] = std::get<K>(chains).Step(x);
+  if constexpr (K == Last)
+  {
+    out.Store(2 * i, even);
+    out.Store(2 * i + 1, odd);
+  }
+  else
+  {
+    UpFrom<K + 1, Last>(chains, even, out, 2 * i);
+    UpFrom<K + 1, Last>(chains, odd, out, 2 * i + 1);
+  }
+}
+
+// Sample i at stage K's output rate, from Last's input read at 2^(Last - K + 1) times that rate.
+template <int K, int Last, typename Chains, typename Src> Lanes DownTo(Chains& chains, const Src& in, int i) noexcept
+{
+  if constexpr (K == Last)
+  {
+    const Lanes even = in.Load(2 * i);
+    const Lanes odd = in.Load(2 * i + 1);
+    return std::get<K>(chains).Step(even, odd);
+  }
+  else
+  {
+    const Lanes even = DownTo<K + 1, Last>(chains, in, 2 * i);
+    const Lanes odd = DownTo<K + 1, Last>(chains, in, 2 * i + 1);
+    return std::get<K>(chains).Step(even, odd);
+  }
+}
 
 // The three stages of one channel pair; stage k runs between 2^k and 2^(k+1) times the host rate.
 struct PairStages
@@ -272,16 +294,6 @@ struct PairStages
   HalfBandStage<0> s0;
   HalfBandStage<1> s1;
   HalfBandStage<2> s2;
-
-  template <typename F> void With(int k, F&& f)
-  {
-    if (k == 0)
-      f(s0);
-    else if (k == 1)
-      f(s1);
-    else
-      f(s2);
-  }
 
   void ClearUp() noexcept
   {
@@ -295,6 +307,50 @@ struct PairStages
     s0.ClearDown();
     s1.ClearDown();
     s2.ClearDown();
+  }
+
+  // n frames -> n * 2^stages frames through the first `stages` stages. out must not overlap in.
+  template <typename Src, typename Dst> void Upsample(int stages, const Src& in, const Dst& out, int n) noexcept
+  {
+    if (stages == 1)
+      Up<1>(in, out, n);
+    else if (stages == 2)
+      Up<2>(in, out, n);
+    else
+      Up<3>(in, out, n);
+  }
+
+  // n * 2^stages frames -> n frames. out must not overlap in.
+  template <typename Src, typename Dst> void Downsample(int stages, const Src& in, const Dst& out, int n) noexcept
+  {
+    if (stages == 1)
+      Down<1>(in, out, n);
+    else if (stages == 2)
+      Down<2>(in, out, n);
+    else
+      Down<3>(in, out, n);
+  }
+
+private:
+  // The states are locals for the block, so that they stay in registers.
+  template <int Stages, typename Src, typename Dst> void Up(const Src& in, const Dst& out, int n) noexcept
+  {
+    std::tuple chains{s0.up, s1.up, s2.up};
+    for (int i = 0; i < n; ++i) UpFrom<0, Stages - 1>(chains, in.Load(i), out, i);
+    std::tie(s0.up, s1.up, s2.up) = chains;
+    s0.TidyUp();
+    if constexpr (Stages > 1) s1.TidyUp();
+    if constexpr (Stages > 2) s2.TidyUp();
+  }
+
+  template <int Stages, typename Src, typename Dst> void Down(const Src& in, const Dst& out, int n) noexcept
+  {
+    std::tuple chains{s0.down, s1.down, s2.down};
+    for (int i = 0; i < n; ++i) out.Store(i, DownTo<0, Stages - 1>(chains, in, i));
+    std::tie(s0.down, s1.down, s2.down) = chains;
+    s0.TidyDown();
+    if constexpr (Stages > 1) s1.TidyDown();
+    if constexpr (Stages > 2) s2.TidyDown();
   }
 };
 
@@ -352,8 +408,6 @@ public:
       if (b.size() < needed) b.resize(needed);
     for (auto& b : mDownBuffers)
       if (b.size() < needed) b.resize(needed);
-    for (auto& b : mScratch)
-      if (b.size() < needed / 2) b.resize(needed / 2);
     mCapacity = std::max(mCapacity, needed);
     for (auto& pair : mInStages) pair.ClearUp();
     for (auto& pair : mOutStages) pair.ClearDown();
@@ -387,9 +441,6 @@ public:
   }
 
 private:
-  using Lanes = oversampling::Lanes;
-  using LaneBuffer = oversampling::LaneBuffer;
-
   void SetFactorOnly(EFactor factor) noexcept
   {
     mFactor = (factor >= kNone && factor < kNumFactors) ? factor : kNone;
@@ -401,43 +452,24 @@ private:
     const int stages = static_cast<int>(mFactor);
     const int r = GetRate();
 
-    // Up, a pair of channels at a time: the first stage reads the host's channels, the last writes
-    // the channels' buffers, and stages between alternate through the two lane buffers.
+    // Up, a pair of channels at a time: all the stages in one pass from the host's channels to the
+    // channels' buffers.
     for (int c = 0; c < nIn; c += 2)
     {
       const bool two = c + 1 < nIn;
       auto& pair = mInStages[c / 2];
-      oversampling::WithChannels(
-          inputs[c] + offset, two ? inputs[c + 1] + offset : nullptr,
-          [&](const auto& host)
-          {
-            oversampling::WithChannels(
-                mUpBuffers[c].data(), two ? mUpBuffers[c + 1].data() : nullptr,
-                [&](const auto& dest)
-                {
-                  int len = n;
-                  for (int k = 0; k < stages; ++k)
-                  {
-                    const LaneBuffer from{mScratch[(k + 1) % 2].data()};
-                    const LaneBuffer to{mScratch[k % 2].data()};
-                    const bool first = k == 0, last = k == stages - 1;
-                    pair.With(k,
-                              [&](auto& st)
-                              {
-                                if (first && last)
-                                  st.Upsample(host, dest, len);
-                                else if (first)
-                                  st.Upsample(host, to, len);
-                                else if (last)
-                                  st.Upsample(from, dest, len);
-                                else
-                                  st.Upsample(from, to, len);
-                                st.TidyUp();
-                              });
-                    len *= 2;
-                  }
-                });
-          });
+      const auto up = [&]
+      {
+        oversampling::WithChannels(inputs[c] + offset, two ? inputs[c + 1] + offset : nullptr,
+                                   [&](const auto& host)
+                                   {
+                                     oversampling::WithChannels(mUpBuffers[c].data(),
+                                                                two ? mUpBuffers[c + 1].data() : nullptr,
+                                                                [&](const auto& dest)
+                                                                { pair.Upsample(stages, host, dest, n); });
+                                   });
+      };
+      RunWithInstructionSet(up, up);
     }
 
     // The function gets a pointer for every channel the oversampler was built for: a channel the caller
@@ -463,42 +495,23 @@ private:
       }
     }
 
-    // Down, a pair at a time: the top stage reads the channels' buffers, the stages below decimate in
-    // place in a lane buffer, and the first writes the host's channels.
+    // Down, a pair at a time: all the stages in one pass from the channels' buffers to the host's.
     for (int c = 0; c < nOut; c += 2)
     {
       const bool two = c + 1 < nOut;
-      const LaneBuffer lanes{mScratch[0].data()};
       auto& pair = mOutStages[c / 2];
-      oversampling::WithChannels(
-          mDownBuffers[c].data(), two ? mDownBuffers[c + 1].data() : nullptr,
-          [&](const auto& src)
-          {
-            oversampling::WithChannels(
-                outputs[c] + offset, two ? outputs[c + 1] + offset : nullptr,
-                [&](const auto& host)
-                {
-                  int len = total;
-                  for (int k = stages - 1; k >= 0; --k)
-                  {
-                    len /= 2;
-                    const bool top = k == stages - 1, first = k == 0;
-                    pair.With(k,
-                              [&](auto& st)
-                              {
-                                if (top && first)
-                                  st.Downsample(src, host, len);
-                                else if (top)
-                                  st.Downsample(src, lanes, len);
-                                else if (first)
-                                  st.Downsample(lanes, host, len);
-                                else
-                                  st.Downsample(lanes, lanes, len);
-                                st.TidyDown();
-                              });
-                  }
-                });
-          });
+      const auto down = [&]
+      {
+        oversampling::WithChannels(mDownBuffers[c].data(), two ? mDownBuffers[c + 1].data() : nullptr,
+                                   [&](const auto& src)
+                                   {
+                                     oversampling::WithChannels(outputs[c] + offset,
+                                                                two ? outputs[c + 1] + offset : nullptr,
+                                                                [&](const auto& host)
+                                                                { pair.Downsample(stages, src, host, n); });
+                                   });
+      };
+      RunWithInstructionSet(down, down);
     }
   }
 
@@ -512,7 +525,6 @@ private:
   std::vector<oversampling::PairStages> mOutStages;
   std::vector<std::vector<T>> mUpBuffers;     // per input channel, r x block size
   std::vector<std::vector<T>> mDownBuffers;   // per output channel, r x block size
-  std::array<std::vector<Lanes>, 2> mScratch; // intermediate rates, r / 2 x block size each
   std::vector<double> mPadState;
   std::vector<T*> mInPtrs;
   std::vector<T*> mOutPtrs;
