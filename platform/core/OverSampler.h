@@ -111,36 +111,46 @@ template <typename T, typename F> void WithChannels(T* a, T* b, F&& f)
     f(SingleChannel<T>{a});
 }
 
-// A chain of N first-order all-pass sections (a + z^-1) / (1 + a z^-1). Neighbouring sections share a
-// state: the previous output of section k is the previous input of section k + 1, so the chain keeps
-// N + 1 values.
-template <int N> struct AllpassChain
-{
-  std::array<double, N> a{};
-  std::array<Lanes, N + 1> s{};
+// Both branches of a stage side by side: branch 0 in lanes 0 and 1, branch 1 in lanes 2 and 3.
+// Never passed by value: outside the AVX2 compilation that would change the calling convention.
+using Quad = double __attribute__((vector_size(32)));
 
-  // The sections written out one after the other (a loop over them would keep the states in memory).
-  Lanes Process(Lanes x) noexcept { return Run(x, std::make_index_sequence<N>{}); }
+// A chain of N first-order all-pass sections (a + z^-1) / (1 + a z^-1) on vectors V whose lane j belongs
+// to channel j % 2. Neighbouring sections share a state: the previous output of section k is the
+// previous input of section k + 1, so the chain keeps N + 1 values.
+template <int N, typename V> struct AllpassChain
+{
+  static constexpr int kLanes = sizeof(V) / sizeof(double);
+
+  // Aligned to the vector's size: the baseline compilation aligns a Quad to 16 bytes only, while the
+  // AVX2 one loads it with instructions that need 32.
+  alignas(sizeof(V)) std::array<V, N> a{};
+  alignas(sizeof(V)) std::array<V, N + 1> s{};
+
+  // x through the sections, in place. They are written out one after the other (a loop over them would
+  // keep the states in memory).
+  void Process(V& x) noexcept { Run(x, std::make_index_sequence<N>{}); }
 
   void Clear() noexcept
   {
-    for (auto& v : s) v = Lanes{0.0, 0.0};
+    for (auto& v : s) v = V{};
   }
 
-  void ClearLane(int lane) noexcept
+  void ClearChannel(int channel) noexcept
   {
-    for (auto& v : s) v[lane] = 0.0;
+    for (auto& v : s)
+      for (int l = channel; l < kLanes; l += 2) v[l] = 0.0;
   }
 
-  // Flushes tiny states; returns per lane whether every state is still finite.
+  // Flushes tiny states; returns per channel whether every state is still finite.
   std::array<bool, 2> Tidy() noexcept
   {
     std::array<bool, 2> finite{true, true};
     for (auto& v : s)
-      for (int l = 0; l < 2; ++l)
+      for (int l = 0; l < kLanes; ++l)
       {
         if (!std::isfinite(v[l]))
-          finite[l] = false;
+          finite[l % 2] = false;
         else if (std::fabs(v[l]) < kFlushBelow)
           v[l] = 0.0;
       }
@@ -148,20 +158,73 @@ template <int N> struct AllpassChain
   }
 
 private:
-  template <std::size_t... K> Lanes Run(Lanes x, std::index_sequence<K...>) noexcept
+  template <std::size_t... K> void Run(V& x, std::index_sequence<K...>) noexcept
   {
-    ((x = Section<K>(x)), ...);
+    (Section<K>(x), ...);
     s[N] = x;
-    return x;
   }
 
   // (a + z^-1) / (1 + a z^-1): y = x[n-1] + a (x[n] - y[n-1]), one multiplication.
-  template <std::size_t K> Lanes Section(Lanes in) noexcept
+  template <std::size_t K> void Section(V& x) noexcept
   {
-    const Lanes y = s[K] + a[K] * (in - s[K + 1]);
+    const V in = x;
+    x = s[K] + a[K] * (in - s[K + 1]);
     s[K] = in;
-    return y;
   }
+};
+
+// The two branches of a stage: x0 through branch 0 and x1 through branch 1. Branches of equal length
+// share one chain of four-lane vectors, so each operation serves both.
+template <int N0, int N1> struct Branches
+{
+  AllpassChain<N0, Lanes> c0;
+  AllpassChain<N1, Lanes> c1;
+
+  void SetCoef(int branch, int k, double v) noexcept { (branch == 0 ? c0.a[k] : c1.a[k]) = Lanes{v, v}; }
+  std::pair<Lanes, Lanes> Run(Lanes x0, Lanes x1) noexcept
+  {
+    c0.Process(x0);
+    c1.Process(x1);
+    return {x0, x1};
+  }
+
+  void Clear() noexcept
+  {
+    c0.Clear();
+    c1.Clear();
+  }
+
+  // Tidies both chains; a channel that stopped being finite in either starts again from silence in both.
+  std::array<bool, 2> Tidy() noexcept
+  {
+    const auto ok0 = c0.Tidy();
+    const auto ok1 = c1.Tidy();
+    return {ok0[0] && ok1[0], ok0[1] && ok1[1]};
+  }
+
+  void ClearChannel(int channel) noexcept
+  {
+    c0.ClearChannel(channel);
+    c1.ClearChannel(channel);
+  }
+};
+
+template <int N> struct Branches<N, N>
+{
+  AllpassChain<N, Quad> c;
+
+  void SetCoef(int branch, int k, double v) noexcept { c.a[k][2 * branch] = c.a[k][2 * branch + 1] = v; }
+
+  std::pair<Lanes, Lanes> Run(Lanes x0, Lanes x1) noexcept
+  {
+    Quad y{x0[0], x0[1], x1[0], x1[1]};
+    c.Process(y);
+    return {Lanes{y[0], y[1]}, Lanes{y[2], y[3]}};
+  }
+
+  void Clear() noexcept { c.Clear(); }
+  std::array<bool, 2> Tidy() noexcept { return c.Tidy(); }
+  void ClearChannel(int channel) noexcept { c.ClearChannel(channel); }
 };
 
 // One half-band stage for a pair of channels, with separate interpolator and decimator states.
@@ -169,30 +232,27 @@ private:
 template <int Stage> struct HalfBandStage
 {
   static constexpr int kCoefs = kStageDesigns[Stage].numCoefs;
-  using Branch0 = AllpassChain<(kCoefs + 1) / 2>;
-  using Branch1 = AllpassChain<kCoefs / 2>;
+  using Pair = Branches<(kCoefs + 1) / 2, kCoefs / 2>;
 
   // One input sample -> the even and the odd output sample.
   struct Interpolator
   {
-    Branch0 c0;
-    Branch1 c1;
+    Pair branches;
 
-    std::pair<Lanes, Lanes> Step(Lanes x) noexcept { return {c0.Process(x), c1.Process(x)}; }
+    std::pair<Lanes, Lanes> Step(Lanes x) noexcept { return branches.Run(x, x); }
   };
 
   // An even and an odd input sample -> one output sample.
   struct Decimator
   {
-    Branch0 c0;
-    Branch1 c1;
+    Pair branches;
     Lanes odd{}; // odd input of the previous pair, for the z^-1
 
     Lanes Step(Lanes even, Lanes nextOdd) noexcept
     {
-      const Lanes y = 0.5 * (c0.Process(even) + c1.Process(odd));
+      const auto [y0, y1] = branches.Run(even, odd);
       odd = nextOdd;
-      return y;
+      return 0.5 * (y0 + y1);
     }
   };
 
@@ -204,49 +264,35 @@ template <int Stage> struct HalfBandStage
     for (int i = 0; i < kCoefs; ++i)
     {
       const double c = kStageDesigns[Stage].coefs[i];
-      if (i % 2 == 0)
-        up.c0.a[i / 2] = down.c0.a[i / 2] = c;
-      else
-        up.c1.a[i / 2] = down.c1.a[i / 2] = c;
+      up.branches.SetCoef(i % 2, i / 2, c);
+      down.branches.SetCoef(i % 2, i / 2, c);
     }
   }
 
-  void ClearUp() noexcept
-  {
-    up.c0.Clear();
-    up.c1.Clear();
-  }
+  void ClearUp() noexcept { up.branches.Clear(); }
 
   void ClearDown() noexcept
   {
-    down.c0.Clear();
-    down.c1.Clear();
+    down.branches.Clear();
     down.odd = Lanes{0.0, 0.0};
   }
 
-  // A lane whose state stopped being finite starts again from silence, so one NaN or infinity in the
+  // A channel whose state stopped being finite starts again from silence, so one NaN or infinity in the
   // signal cannot silence the path for good; the other channel of the pair goes on undisturbed.
   void TidyUp() noexcept
   {
-    const auto ok0 = up.c0.Tidy();
-    const auto ok1 = up.c1.Tidy();
+    const auto ok = up.branches.Tidy();
     for (int l = 0; l < 2; ++l)
-      if (!ok0[l] || !ok1[l])
-      {
-        up.c0.ClearLane(l);
-        up.c1.ClearLane(l);
-      }
+      if (!ok[l]) up.branches.ClearChannel(l);
   }
 
   void TidyDown() noexcept
   {
-    const auto ok0 = down.c0.Tidy();
-    const auto ok1 = down.c1.Tidy();
+    const auto ok = down.branches.Tidy();
     for (int l = 0; l < 2; ++l)
-      if (!ok0[l] || !ok1[l] || !std::isfinite(down.odd[l]))
+      if (!ok[l] || !std::isfinite(down.odd[l]))
       {
-        down.c0.ClearLane(l);
-        down.c1.ClearLane(l);
+        down.branches.ClearChannel(l);
         down.odd[l] = 0.0;
       }
   }
