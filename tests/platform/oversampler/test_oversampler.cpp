@@ -467,4 +467,50 @@ TEST(OverSamplerRobustness, ChannelsTheCallerDidNotPassReadSilence)
   }
 }
 
+// The passes run in a copy compiled for AVX2 with FMA where the processor has both and in the baseline
+// x86-64 copy elsewhere: the two give the same signal, rounding of the fused multiply-adds aside, on
+// the stereo and the mono path, through a NaN that restarts one channel's filters.
+TEST(OverSamplerInstructionSets, BaselineAndAvx2CopiesAgree)
+{
+  if (!iplug::instruction_set::kHasAvx2Path || iplug::DetectedInstructionSet() != iplug::EInstructionSet::kAvx2Fma)
+    GTEST_SKIP() << "no AVX2 copy to compare on this build or processor";
+  struct LimitedTo
+  {
+    explicit LimitedTo(iplug::EInstructionSet set) { iplug::LimitInstructionSet(set); }
+    ~LimitedTo() { iplug::LimitInstructionSet(iplug::EInstructionSet::kAvx2Fma); }
+  };
+  auto left = Sine(4096, 1000.0, kHostRate);
+  left[700] = std::numeric_limits<double>::quiet_NaN();
+  const auto right = Sine(4096, 15000.0, kHostRate, 0.5);
+  for (const auto& fc : kFactors)
+    for (int channels : {1, 2})
+    {
+      SCOPED_TRACE(::testing::Message() << fc.multiple << "x, " << channels << " channel(s)");
+      std::vector<double> out[2][2]; // [instruction set][channel]
+      for (const auto set : {iplug::EInstructionSet::kBaseline, iplug::EInstructionSet::kAvx2Fma})
+      {
+        const LimitedTo limit(set);
+        OverSampler<double> os(fc.factor, true, channels, channels);
+        const int s = static_cast<int>(set);
+        out[s][0] = Process(
+            os, left, 512,
+            [&](double** i, double** o, int n)
+            {
+              for (int c = 0; c < channels; ++c) std::copy_n(i[c], n, o[c]);
+            },
+            &right, &out[s][1]);
+      }
+      for (int c = 0; c < channels; ++c)
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+          const double a = out[0][c][i], b = out[1][c][i];
+          ASSERT_EQ(std::isfinite(a), std::isfinite(b)) << c << ", " << i;
+          if (std::isfinite(a))
+          {
+            ASSERT_NEAR(a, b, 1e-12) << c << ", " << i;
+          }
+        }
+    }
+}
+
 } // namespace
