@@ -26,7 +26,6 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -452,8 +451,8 @@ public:
     const size_t needed = static_cast<size_t>(mBlockSize) * static_cast<size_t>(GetRate());
     for (auto& b : mUpBuffers)
       if (b.size() < needed) b.resize(needed);
-    for (auto& b : mDownBuffers)
-      if (b.size() < needed) b.resize(needed);
+    for (auto& b : mDownBuffers) // and the padding delay's sample
+      if (b.size() < needed + 1) b.resize(needed + 1);
     mCapacity = std::max(mCapacity, needed);
     for (auto& pair : mInStages) pair.ClearUp();
     for (auto& pair : mOutStages) pair.ClearDown();
@@ -522,24 +521,24 @@ private:
     // did not pass reads silence, and what the function writes to it is dropped.
     const int total = n * r;
     for (int c = nIn; c < mNumIn; ++c) std::fill_n(mUpBuffers[c].data(), total, T(0));
+    // The padding delay: the function writes one sample further on, behind the last sample of the
+    // previous call, so the down pass reads the signal delayed without it being moved.
+    const int pad = oversampling::kPaddingAtTopRate[mFactor];
+    if (pad == 1)
+      for (int c = 0; c < nOut; ++c) mDownBuffers[c][0] = static_cast<T>(mPadState[c]);
     for (int i = 0; i < r; ++i)
     {
       for (int c = 0; c < mNumIn; ++c) mInPtrs[c] = mUpBuffers[c].data() + static_cast<ptrdiff_t>(i) * n;
-      for (int c = 0; c < mNumOut; ++c) mOutPtrs[c] = mDownBuffers[c].data() + static_cast<ptrdiff_t>(i) * n;
+      for (int c = 0; c < mNumOut; ++c)
+        mOutPtrs[c] = mDownBuffers[c].data() + pad + static_cast<ptrdiff_t>(i) * n;
       func(mInPtrs.data(), mOutPtrs.data(), n);
     }
-
-    if (oversampling::kPaddingAtTopRate[mFactor] == 1)
-    {
-      for (int c = 0; c < nOut && total > 0; ++c)
+    if (pad == 1)
+      for (int c = 0; c < nOut; ++c)
       {
-        T* buf = mDownBuffers[c].data();
-        const double last = static_cast<double>(buf[total - 1]);
-        std::memmove(buf + 1, buf, sizeof(T) * static_cast<size_t>(total - 1));
-        buf[0] = static_cast<T>(mPadState[c]);
+        const double last = static_cast<double>(mDownBuffers[c][static_cast<size_t>(total)]);
         mPadState[c] = std::isfinite(last) ? last : 0.0;
       }
-    }
 
     // Down, a pair at a time: all the stages in one pass from the channels' buffers to the host's.
     for (int c = 0; c < nOut; c += 2)
@@ -570,7 +569,7 @@ private:
   std::vector<oversampling::PairStages> mInStages;
   std::vector<oversampling::PairStages> mOutStages;
   std::vector<std::vector<T>> mUpBuffers;     // per input channel, r x block size
-  std::vector<std::vector<T>> mDownBuffers;   // per output channel, r x block size
+  std::vector<std::vector<T>> mDownBuffers;   // per output channel, r x block size + 1
   std::vector<double> mPadState;
   std::vector<T*> mInPtrs;
   std::vector<T*> mOutPtrs;
