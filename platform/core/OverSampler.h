@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstddef>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -357,26 +358,27 @@ struct PairStages
   // n frames -> n * 2^stages frames through the first `stages` stages. out must not overlap in.
   template <typename Src, typename Dst> void Upsample(int stages, const Src& in, const Dst& out, int n) noexcept
   {
-    if (stages == 1)
-      Up<1>(in, out, n);
-    else if (stages == 2)
-      Up<2>(in, out, n);
-    else
-      Up<3>(in, out, n);
+    WithStages(stages, [&](auto k) { Up<decltype(k)::value>(in, out, n); });
   }
 
   // n * 2^stages frames -> n frames. out must not overlap in.
   template <typename Src, typename Dst> void Downsample(int stages, const Src& in, const Dst& out, int n) noexcept
   {
-    if (stages == 1)
-      Down<1>(in, out, n);
-    else if (stages == 2)
-      Down<2>(in, out, n);
-    else
-      Down<3>(in, out, n);
+    WithStages(stages, [&](auto k) { Down<decltype(k)::value>(in, out, n); });
   }
 
 private:
+  // Calls f with the number of stages (1 to 3) as a type, for the loops written for each.
+  template <typename F> static void WithStages(int stages, F&& f)
+  {
+    if (stages == 1)
+      f(std::integral_constant<int, 1>{});
+    else if (stages == 2)
+      f(std::integral_constant<int, 2>{});
+    else
+      f(std::integral_constant<int, 3>{});
+  }
+
   // The states are locals for the block, so that they stay in registers.
   template <int Stages, typename Src, typename Dst> void Up(const Src& in, const Dst& out, int n) noexcept
   {
