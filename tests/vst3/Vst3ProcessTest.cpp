@@ -240,8 +240,10 @@ TEST(Vst3Process, TheFirstBlockAfterTheTransportStopsSwitchesTheAutomaticFunctio
   block(p, &stopped);
   EXPECT_EQ(p.controller()->getParamNormalized(5), 0.0);
   EXPECT_EQ(p.controller()->getParamNormalized(17), 0.0);
-  // The host is not told, and playing again does not switch them back on.
-  EXPECT_TRUE(p.handler().takeEdits().empty());
+  // The host is not told, and playing again does not switch them back on. Other edits may come meanwhile: the
+  // idle tick runs on the module timer thread and tells the host what the automatic input gain did.
+  for (const auto& [id, value] : p.handler().takeEdits())
+    EXPECT_TRUE(id != 5 && id != 17) << "the host was told of parameter " << id << " = " << value;
   block(p, &playing);
   EXPECT_EQ(p.controller()->getParamNormalized(5), 0.0);
 
