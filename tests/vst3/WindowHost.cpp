@@ -49,7 +49,7 @@ tresult PLUGIN_API HostFrame::resizeView(IPlugView* view, ViewRect* newSize)
   if (!view || !newSize) return kInvalidArgument;
   resizeRequests.push_back(*newSize);
   if (refuseResize) return kResultFalse;
-  // As the specification of the interface has it: the host sizes its window and calls onSize at once.
+  // A host that agrees sizes its window and calls onSize before resizeView returns, as VST3 hosts do.
   ViewRect rect = *newSize;
   view->onSize(&rect);
   return kResultTrue;
