@@ -9,7 +9,8 @@ packages=(
   # state block, graphics, fonts, windows, WAV files
   nlohmann-json3-dev libstb-dev libcairo2-dev librsvg2-dev libfreetype-dev libx11-dev
   libsndfile1-dev
-  # plug-in interfaces: VST3 SDK headers (inside JUCE's module copy) and the VST 2.4 ABI
+  # plug-in interfaces: VST3 SDK headers (inside JUCE's module copy); a second declaration of the VST 2.4
+  # interface (GPL), which only the test of our own declaration includes
   juce-modules-source-data fst-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev

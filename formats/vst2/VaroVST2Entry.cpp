@@ -8,7 +8,7 @@
 
 #define VARO_EXPORT extern "C" __attribute__((visibility("default")))
 
-VARO_EXPORT AEffect* VSTPluginMain(audioMasterCallback host)
+VARO_EXPORT iplug::vst2::EffectRecord* VSTPluginMain(iplug::vst2::HostCallback host)
 {
   Varo* plug = nullptr;
   try
@@ -20,8 +20,8 @@ VARO_EXPORT AEffect* VSTPluginMain(audioMasterCallback host)
       // state, so that the host's program list has no holes.
       plug->MakeDefaultPreset(nullptr, plug->NPresets());
     }
-    AEffect* effect = plug->GetAEffect();
-    if (effect->numPrograms < 1) effect->numPrograms = 1;
+    iplug::vst2::EffectRecord* effect = plug->GetEffectRecord();
+    if (effect->programCount < 1) effect->programCount = 1;
     // Joining the idle timer may fail too (no thread to be had): the host then gets no object either.
     iplug::Timer::Attach(plug);
     return effect;

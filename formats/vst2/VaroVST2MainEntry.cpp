@@ -5,10 +5,11 @@
 
 #define VARO_EXPORT extern "C" __attribute__((visibility("default")))
 
-VARO_EXPORT AEffect* VSTPluginMain(audioMasterCallback host);
-VARO_EXPORT AEffect* VSTPluginMainForOldHosts(audioMasterCallback host) __asm__("main");
+VARO_EXPORT iplug::vst2::EffectRecord* VSTPluginMain(iplug::vst2::HostCallback host);
+VARO_EXPORT iplug::vst2::EffectRecord*
+VSTPluginMainForOldHosts(iplug::vst2::HostCallback host) __asm__("main");
 
-AEffect* VSTPluginMainForOldHosts(audioMasterCallback host)
+iplug::vst2::EffectRecord* VSTPluginMainForOldHosts(iplug::vst2::HostCallback host)
 {
   return VSTPluginMain(host);
 }

@@ -16,12 +16,6 @@
 namespace iplug
 {
 
-// Where hosts read the record's fields: a layout mistake would be a crash in every host.
-static_assert(offsetof(AEffect, numPrograms) == 40 && offsetof(AEffect, flags) == 56 &&
-              offsetof(AEffect, initialDelay) == 80 && offsetof(AEffect, float1) == 92 &&
-              offsetof(AEffect, object) == 96 && offsetof(AEffect, uniqueID) == 112 &&
-              offsetof(AEffect, processReplacing) == 120 && offsetof(AEffect, processDoubleReplacing) == 128);
-
 namespace
 {
 
@@ -47,9 +41,9 @@ std::string TextFromHost(const void* ptr, int capacity)
   return text ? std::string(text, strnlen(text, static_cast<size_t>(capacity - 1))) : std::string();
 }
 
-IPlugVST2* PlugOf(AEffect* effect)
+IPlugVST2* PlugOf(vst2::EffectRecord* effect)
 {
-  return effect ? static_cast<IPlugVST2*>(effect->object) : nullptr;
+  return effect ? static_cast<IPlugVST2*>(effect->plugin) : nullptr;
 }
 
 // Requests that the audio thread may make, or that touch nothing the user-interface side changes: they
@@ -58,17 +52,17 @@ bool AnsweredWithoutLock(int opCode)
 {
   switch (opCode)
   {
-  case effProcessEvents:
-  case effStartProcess:
-  case effStopProcess:
-  case vst2::kEffGetTailSize:
-  case effIdentify:
-  case effGetVstVersion:
-  case effGetPlugCategory:
-  case effGetVendorVersion:
-  case effSetProcessPrecision:
-  case effCanBeAutomated:
-  case effCanDo:
+  case vst2::kIncomingEvents:
+  case vst2::kProcessingBegins:
+  case vst2::kProcessingEnds:
+  case vst2::kTailFrames:
+  case vst2::kIdentity:
+  case vst2::kVersionQuery:
+  case vst2::kCategory:
+  case vst2::kMakerVersion:
+  case vst2::kSamplePrecision:
+  case vst2::kParameterAutomatable:
+  case vst2::kSupports:
     return true;
   default:
     return false;
@@ -79,31 +73,31 @@ bool AnsweredWithoutLock(int opCode)
 
 IPlugVST2::IPlugVST2(const InstanceInfo& info, const Config& config)
     : IPlugAPIBase(config), IPlugProcessor(config), mInfo(info),
-      mHostCallback(reinterpret_cast<audioMasterCallback>(info.HostCallback))
+      mHostCallback(reinterpret_cast<vst2::HostCallback>(info.HostCallback))
 {
-  mAEffect.magic = kEffectMagic;
-  mAEffect.dispatcher = &IPlugVST2::VSTDispatcher;
-  mAEffect.process = &IPlugVST2::VSTProcess;
-  mAEffect.setParameter = &IPlugVST2::VSTSetParameter;
-  mAEffect.getParameter = &IPlugVST2::VSTGetParameter;
-  mAEffect.processReplacing = &IPlugVST2::VSTProcessReplacing;
-  mAEffect.processDoubleReplacing = &IPlugVST2::VSTProcessDoubleReplacing;
-  mAEffect.numPrograms = NPresets();
-  mAEffect.numParams = NParams();
-  mAEffect.numInputs = NInChannels();
-  mAEffect.numOutputs = NOutChannels();
+  mRecord.signature = vst2::kRecordSignature;
+  mRecord.handleRequest = &IPlugVST2::VSTDispatcher;
+  mRecord.processAdding = &IPlugVST2::VSTProcess;
+  mRecord.writeParameter = &IPlugVST2::VSTSetParameter;
+  mRecord.readParameter = &IPlugVST2::VSTGetParameter;
+  mRecord.processFloat = &IPlugVST2::VSTProcessReplacing;
+  mRecord.processDouble = &IPlugVST2::VSTProcessDoubleReplacing;
+  mRecord.programCount = NPresets();
+  mRecord.parameterCount = NParams();
+  mRecord.inputCount = NInChannels();
+  mRecord.outputCount = NOutChannels();
   // Replacing in both precisions always; chunks because the plug-in keeps its state as chunks; mono because
   // a single input is taken with any output count.
-  int flags = effFlagsCanReplacing | effFlagsCanDoubleReplacing | vst2::kFlagCanMono;
-  if (config.HasEditor) flags |= effFlagsHasEditor;
-  if (config.StateChunks) flags |= effFlagsProgramChunks;
-  if (config.Type == PluginType::Instrument) flags |= effFlagsIsSynth;
-  mAEffect.flags = flags;
-  mAEffect.initialDelay = config.Latency;
-  mAEffect.float1 = 1.f; // input/output ratio
-  mAEffect.object = this;
-  mAEffect.uniqueID = config.UniqueId;
-  mAEffect.version = config.DecimalVersion();
+  int flags = vst2::kCapOverwriteFloat | vst2::kCapOverwriteDouble | vst2::kCapMonoInput;
+  if (config.HasEditor) flags |= vst2::kCapEditor;
+  if (config.StateChunks) flags |= vst2::kCapChunkState;
+  if (config.Type == PluginType::Instrument) flags |= vst2::kCapInstrument;
+  mRecord.capabilities = flags;
+  mRecord.latencySamples = config.Latency;
+  mRecord.outputToInputRatio = 1.f; // input/output ratio
+  mRecord.plugin = this;
+  mRecord.pluginId = config.UniqueId;
+  mRecord.pluginVersion = config.DecimalVersion();
   mLatencyTold.store(config.Latency);
   mConnectedInputs.store(NInChannels());
 }
@@ -111,24 +105,26 @@ IPlugVST2::IPlugVST2(const InstanceInfo& info, const Config& config)
 IPlugVST2::~IPlugVST2()
 {
   // A host that kept the record past the close finds no object behind it.
-  mAEffect.object = nullptr;
+  mRecord.plugin = nullptr;
 }
 
-VstIntPtr IPlugVST2::HostCall(int opCode, int index, VstIntPtr value, void* ptr, float opt) const
+intptr_t IPlugVST2::HostCall(int opCode, int index, intptr_t value, void* ptr, float opt) const
 {
-  return mHostCallback ? mHostCallback(const_cast<AEffect*>(&mAEffect), opCode, index, value, ptr, opt) : 0;
+  return mHostCallback
+             ? mHostCallback(const_cast<vst2::EffectRecord*>(&mRecord), opCode, index, value, ptr, opt)
+             : 0;
 }
 
 // ---- Dispatcher ----
 
-VstIntPtr IPlugVST2::VSTDispatcher(AEffect* effect, int opCode, int index, VstIntPtr value, void* ptr,
-                                   float opt)
+intptr_t IPlugVST2::VSTDispatcher(vst2::EffectRecord* effect, int opCode, int index, intptr_t value,
+                                  void* ptr, float opt)
 {
   IPlugVST2* plug = PlugOf(effect);
   if (!plug) return 0;
   try
   {
-    if (opCode == effClose)
+    if (opCode == vst2::kClose)
     {
       // No idle tick reaches the object once its destruction has begun; the timer thread ends with the
       // module's last instance, as nothing else would end it before the host unloads the library.
@@ -150,134 +146,134 @@ VstIntPtr IPlugVST2::VSTDispatcher(AEffect* effect, int opCode, int index, VstIn
   }
 }
 
-VstIntPtr IPlugVST2::Dispatch(int opCode, int index, VstIntPtr value, void* ptr, float opt)
+intptr_t IPlugVST2::Dispatch(int opCode, int index, intptr_t value, void* ptr, float opt)
 {
   switch (opCode)
   {
-  case effOpen:
+  case vst2::kOpen:
     LookUpHostIdentity();
     return 0;
 
   // ---- Parameters ----
-  case effGetParamName:
-  case effGetParamLabel:
-  case effGetParamDisplay:
+  case vst2::kParameterTitle:
+  case vst2::kParameterUnit:
+  case vst2::kParameterValueText:
   {
     const IParam* param = GetParam(index);
     if (!param || !ptr) return 0;
     std::string text;
-    if (opCode == effGetParamName)
+    if (opCode == vst2::kParameterTitle)
       text = param->GetName();
-    else if (opCode == effGetParamLabel)
+    else if (opCode == vst2::kParameterUnit)
       text = param->GetLabel();
     else
       text = param->GetDisplay();
     CopyToHost(static_cast<char*>(ptr), text.c_str(), vst2::kParamStringBytes);
     return 0;
   }
-  case effString2Parameter:
+  case vst2::kParameterFromText:
     return StringToParameter(index, static_cast<const char*>(ptr));
-  case effCanBeAutomated:
+  case vst2::kParameterAutomatable:
   {
     const IParam* param = GetParam(index);
     return param && param->GetCanAutomate() ? 1 : 0;
   }
-  case vst2::kEffGetParameterProperties:
-    return GetParameterProperties(index, static_cast<vst2::ParameterProperties*>(ptr));
+  case vst2::kParameterInfo:
+    return GetParameterProperties(index, static_cast<vst2::ParameterInfo*>(ptr));
 
   // ---- Processing set-up ----
-  case effSetSampleRate:
+  case vst2::kSampleRate:
     if (std::isfinite(opt) && opt > 0.f) mHostSampleRate = opt;
     return 0;
-  case effSetBlockSize:
-    mHostBlockSize = static_cast<int>(std::clamp<VstIntPtr>(value, 0, INT_MAX));
+  case vst2::kMaxBlockFrames:
+    mHostBlockSize = static_cast<int>(std::clamp<intptr_t>(value, 0, INT_MAX));
     return 0;
-  case effMainsChanged:
+  case vst2::kActivation:
     if (value)
       Resume();
     else
       Suspend();
     return 0;
-  case effSetProcessPrecision:
-    return value == kVstProcessPrecision32 || value == kVstProcessPrecision64 ? 1 : 0;
-  case effStartProcess:
-  case effStopProcess:
+  case vst2::kSamplePrecision:
+    return value == vst2::kPrecisionFloat || value == vst2::kPrecisionDouble ? 1 : 0;
+  case vst2::kProcessingBegins:
+  case vst2::kProcessingEnds:
     return 0;
-  case vst2::kEffGetTailSize:
+  case vst2::kTailFrames:
     return std::max(0, GetTailSize());
-  case effGetInputProperties:
-  case effGetOutputProperties:
-    return GetPinProperties(opCode == effGetInputProperties, index, static_cast<VstPinProperties*>(ptr));
-  case effSetSpeakerArrangement:
-    return SetSpeakerArrangement(reinterpret_cast<const VstSpeakerArrangement*>(value),
-                                 static_cast<const VstSpeakerArrangement*>(ptr));
-  case effProcessEvents:
+  case vst2::kInputPinInfo:
+  case vst2::kOutputPinInfo:
+    return GetPinProperties(opCode == vst2::kInputPinInfo, index, static_cast<vst2::PinInfo*>(ptr));
+  case vst2::kApplySpeakerSetup:
+    return SetSpeakerArrangement(reinterpret_cast<const vst2::SpeakerSetup*>(value),
+                                 static_cast<const vst2::SpeakerSetup*>(ptr));
+  case vst2::kIncomingEvents:
     return 0; // no MIDI input
 
   // ---- Identity ----
-  case effIdentify:
-    return vst2::kIdentifyAnswer;
-  case effGetPlugCategory:
-    return GetConfig().Type == PluginType::Instrument ? kPlugCategSynth : kPlugCategEffect;
-  case effGetEffectName:
+  case vst2::kIdentity:
+    return vst2::kIdentityAnswer;
+  case vst2::kCategory:
+    return GetConfig().Type == PluginType::Instrument ? vst2::kCategoryInstrument : vst2::kCategoryEffect;
+  case vst2::kPluginName:
     if (!ptr) return 0;
     CopyToHost(static_cast<char*>(ptr), GetPluginName(), vst2::kEffectNameBytes);
     return 1;
-  case effGetVendorString:
+  case vst2::kMakerName:
     if (!ptr) return 0;
     CopyToHost(static_cast<char*>(ptr), GetMakerName(), vst2::kVendorBytes);
     return 1;
-  case effGetProductString:
+  case vst2::kProductName:
     if (!ptr) return 0;
     CopyToHost(static_cast<char*>(ptr), GetProductName(), vst2::kProductBytes);
     return 1;
-  case effGetVendorVersion:
+  case vst2::kMakerVersion:
     return GetConfig().DecimalVersion();
-  case effGetVstVersion:
-    return kVstVersion;
-  case effCanDo:
+  case vst2::kVersionQuery:
+    return vst2::kInterfaceVersion;
+  case vst2::kSupports:
     return CanDo(static_cast<const char*>(ptr));
 
   // ---- Programs ----
-  case effSetProgram:
+  case vst2::kSelectProgram:
     if (value >= 0 && value < NPresets()) RestorePreset(static_cast<int>(value));
     return 0;
-  case effGetProgram:
+  case vst2::kCurrentProgram:
     return GetCurrentPresetIdx();
-  case effSetProgramName:
+  case vst2::kRenameProgram:
     if (ptr) ModifyCurrentPreset(TextFromHost(ptr, vst2::kProgramNameBytes).c_str());
     return 0;
-  case effGetProgramName:
+  case vst2::kCurrentProgramName:
     CopyToHost(static_cast<char*>(ptr), GetPresetName(GetCurrentPresetIdx()), vst2::kProgramNameBytes);
     return 0;
-  case effGetProgramNameIndexed:
+  case vst2::kProgramNameAt:
   {
     const char* name = GetPresetName(index);
     CopyToHost(static_cast<char*>(ptr), name, vst2::kProgramNameBytes);
     return name[0] ? 1 : 0;
   }
-  case vst2::kEffBeginSetProgram:
-  case vst2::kEffEndSetProgram:
+  case vst2::kProgramLoadBegins:
+  case vst2::kProgramLoadEnds:
     return 0;
 
   // ---- Chunks ----
-  case effGetChunk:
+  case vst2::kSaveChunk:
     return GetChunk(index, static_cast<void**>(ptr));
-  case effSetChunk:
+  case vst2::kLoadChunk:
     return SetChunk(index, ptr, value);
 
   // ---- Editor ----
-  case effEditGetRect:
+  case vst2::kEditorBounds:
     return EditorGetRect(ptr);
-  case effEditOpen:
+  case vst2::kEditorOpen:
     return EditorOpen(ptr);
-  case effEditClose:
+  case vst2::kEditorClose:
     return EditorClose();
-  case effEditIdle:
+  case vst2::kEditorTick:
     return EditorIdle();
-  case vst2::kEffEditKeyDown:
-  case vst2::kEffEditKeyUp:
-    return EditorKey(opCode == vst2::kEffEditKeyDown, index, value, opt);
+  case vst2::kKeyPressed:
+  case vst2::kKeyReleased:
+    return EditorKey(opCode == vst2::kKeyPressed, index, value, opt);
 
   default:
     return 0;
@@ -289,15 +285,15 @@ void IPlugVST2::LookUpHostIdentity()
   // The product names the host ("REAPER", "Ardour"); a host that gives none may still name its vendor.
   char product[vst2::kHostStringBytes + 1] = {};
   char vendor[vst2::kHostStringBytes + 1] = {};
-  HostCall(audioMasterGetProductString, 0, 0, product);
-  HostCall(audioMasterGetVendorString, 0, 0, vendor);
-  const VstIntPtr version = HostCall(audioMasterGetVendorVersion);
-  const int hostVersion = static_cast<int>(std::clamp<VstIntPtr>(version, 0, INT_MAX));
+  HostCall(vst2::kHostProductName, 0, 0, product);
+  HostCall(vst2::kHostMakerName, 0, 0, vendor);
+  const intptr_t version = HostCall(vst2::kHostMakerVersion);
+  const int hostVersion = static_cast<int>(std::clamp<intptr_t>(version, 0, INT_MAX));
   SetHost(product[0] ? product : vendor, hostVersion);
   mHostLookedUp = true;
 }
 
-VstIntPtr IPlugVST2::CanDo(const char* text)
+intptr_t IPlugVST2::CanDo(const char* text)
 {
   if (!text) return 0;
   const Config& config = GetConfig();
@@ -315,7 +311,7 @@ VstIntPtr IPlugVST2::CanDo(const char* text)
   return 0;
 }
 
-VstIntPtr IPlugVST2::StringToParameter(int index, const char* text)
+intptr_t IPlugVST2::StringToParameter(int index, const char* text)
 {
   IParam* param = GetParam(index);
   if (!param) return 0;
@@ -328,7 +324,7 @@ VstIntPtr IPlugVST2::StringToParameter(int index, const char* text)
   return 1;
 }
 
-VstIntPtr IPlugVST2::GetParameterProperties(int index, vst2::ParameterProperties* properties) const
+intptr_t IPlugVST2::GetParameterProperties(int index, vst2::ParameterInfo* properties) const
 {
   const IParam* param = GetParam(index);
   if (!param || !properties) return 0;
@@ -338,20 +334,20 @@ VstIntPtr IPlugVST2::GetParameterProperties(int index, vst2::ParameterProperties
   const IParam::Type type = param->GetType();
   if (type == IParam::Type::Bool)
   {
-    properties->flags = vst2::kParameterIsSwitch;
+    properties->bits = vst2::kParameterIsToggle;
   }
   else if (type == IParam::Type::Int || type == IParam::Type::Enum)
   {
-    properties->flags = vst2::kParameterUsesIntegerMinMax | vst2::kParameterUsesIntStep;
-    properties->minInteger = static_cast<int32_t>(param->GetMin());
-    properties->maxInteger = static_cast<int32_t>(param->GetMax());
-    properties->stepInteger = 1;
-    properties->largeStepInteger = 1;
+    properties->bits = vst2::kParameterHasIntegerRange | vst2::kParameterHasIntegerStep;
+    properties->integerMin = static_cast<int32_t>(param->GetMin());
+    properties->integerMax = static_cast<int32_t>(param->GetMax());
+    properties->integerStep = 1;
+    properties->integerCoarseStep = 1;
   }
   return 1;
 }
 
-VstIntPtr IPlugVST2::GetPinProperties(bool input, int index, VstPinProperties* properties) const
+intptr_t IPlugVST2::GetPinProperties(bool input, int index, vst2::PinInfo* properties) const
 {
   const int count = input ? NInChannels() : NOutChannels();
   if (!properties || index < 0 || index >= count) return 0;
@@ -360,20 +356,20 @@ VstIntPtr IPlugVST2::GetPinProperties(bool input, int index, VstPinProperties* p
   CopyToHost(properties->label, ((input ? "Input " : "Output ") + number).c_str(), sizeof(properties->label));
   CopyToHost(properties->shortLabel, ((input ? "In " : "Out ") + number).c_str(),
              sizeof(properties->shortLabel));
-  properties->flags = vst2::kPinIsActive;
+  properties->bits = vst2::kPinActive;
   // Channels pair up as stereo; the first of each pair says so.
-  if (count >= 2 && index % 2 == 0 && index + 1 < count) properties->flags |= vst2::kPinIsStereo;
-  properties->arrangementType = count >= 2 ? kSpeakerArrStereo : kSpeakerArrMono;
+  if (count >= 2 && index % 2 == 0 && index + 1 < count) properties->bits |= vst2::kPinFirstOfStereoPair;
+  properties->speakerLayout = count >= 2 ? vst2::kSpeakersStereo : vst2::kSpeakersMono;
   return 1;
 }
 
-VstIntPtr IPlugVST2::SetSpeakerArrangement(const VstSpeakerArrangement* in, const VstSpeakerArrangement* out)
+intptr_t IPlugVST2::SetSpeakerArrangement(const vst2::SpeakerSetup* in, const vst2::SpeakerSetup* out)
 {
   if (!in || !out) return 0;
   // "1-1 2-2", and one input with either output count.
-  if (in->numChannels < 1 || in->numChannels > NInChannels()) return 0;
-  if (out->numChannels < 1 || out->numChannels > NOutChannels()) return 0;
-  mConnectedInputs.store(in->numChannels);
+  if (in->channelCount < 1 || in->channelCount > NInChannels()) return 0;
+  if (out->channelCount < 1 || out->channelCount > NOutChannels()) return 0;
+  mConnectedInputs.store(in->channelCount);
   return 1;
 }
 
@@ -403,14 +399,14 @@ void IPlugVST2::Suspend()
 
 // ---- Parameters ----
 
-float IPlugVST2::VSTGetParameter(AEffect* effect, int index)
+float IPlugVST2::VSTGetParameter(vst2::EffectRecord* effect, int index)
 {
   IPlugVST2* plug = PlugOf(effect);
   const IParam* param = plug ? plug->GetParam(index) : nullptr;
   return param ? static_cast<float>(param->GetNormalized()) : 0.f;
 }
 
-void IPlugVST2::VSTSetParameter(AEffect* effect, int index, float value)
+void IPlugVST2::VSTSetParameter(vst2::EffectRecord* effect, int index, float value)
 {
   IPlugVST2* plug = PlugOf(effect);
   IParam* param = plug ? plug->GetParam(index) : nullptr;
@@ -423,8 +419,8 @@ void IPlugVST2::VSTSetParameter(AEffect* effect, int index, float value)
 
 bool IPlugVST2::HostTransportIsPlaying() const
 {
-  const auto* time = reinterpret_cast<const VstTimeInfo*>(HostCall(audioMasterGetTime));
-  return time && (time->flags & kVstTransportPlaying) != 0;
+  const auto* time = reinterpret_cast<const vst2::TransportInfo*>(HostCall(vst2::kHostTransport));
+  return time && (time->validity & vst2::kTransportRunning) != 0;
 }
 
 template <class Sample>
@@ -472,17 +468,18 @@ void IPlugVST2::ProcessSamples(Sample** inputs, Sample** outputs, int nFrames, b
   mInProcess.store(false, std::memory_order_relaxed);
 }
 
-void IPlugVST2::VSTProcess(AEffect* effect, float** inputs, float** outputs, int nFrames)
+void IPlugVST2::VSTProcess(vst2::EffectRecord* effect, float** inputs, float** outputs, int nFrames)
 {
   if (IPlugVST2* plug = PlugOf(effect)) plug->ProcessSamples(inputs, outputs, nFrames, true);
 }
 
-void IPlugVST2::VSTProcessReplacing(AEffect* effect, float** inputs, float** outputs, int nFrames)
+void IPlugVST2::VSTProcessReplacing(vst2::EffectRecord* effect, float** inputs, float** outputs, int nFrames)
 {
   if (IPlugVST2* plug = PlugOf(effect)) plug->ProcessSamples(inputs, outputs, nFrames, false);
 }
 
-void IPlugVST2::VSTProcessDoubleReplacing(AEffect* effect, double** inputs, double** outputs, int nFrames)
+void IPlugVST2::VSTProcessDoubleReplacing(vst2::EffectRecord* effect, double** inputs, double** outputs,
+                                          int nFrames)
 {
   if (IPlugVST2* plug = PlugOf(effect)) plug->ProcessSamples(inputs, outputs, nFrames, false);
 }
@@ -504,9 +501,9 @@ void IPlugVST2::TellHostLatency()
 {
   mLatencyNoticePending.store(false);
   const int latency = std::max(0, GetLatency());
-  mAEffect.initialDelay = latency;
+  mRecord.latencySamples = latency;
   mLatencyTold.store(latency);
-  HostCall(vst2::kHostIOChanged);
+  HostCall(vst2::kHostLayoutChanged);
 }
 
 void IPlugVST2::OnFormatIdle()
@@ -519,22 +516,22 @@ void IPlugVST2::OnFormatIdle()
 void IPlugVST2::InformHostOfParamChange(int paramIdx, double normalizedValue)
 {
   if (GetParam(paramIdx))
-    HostCall(audioMasterAutomate, paramIdx, 0, nullptr, static_cast<float>(normalizedValue));
+    HostCall(vst2::kHostParameterEdited, paramIdx, 0, nullptr, static_cast<float>(normalizedValue));
 }
 
 void IPlugVST2::BeginInformHostOfParamChange(int paramIdx)
 {
-  if (GetParam(paramIdx)) HostCall(audioMasterBeginEdit, paramIdx);
+  if (GetParam(paramIdx)) HostCall(vst2::kHostEditBegins, paramIdx);
 }
 
 void IPlugVST2::EndInformHostOfParamChange(int paramIdx)
 {
-  if (GetParam(paramIdx)) HostCall(audioMasterEndEdit, paramIdx);
+  if (GetParam(paramIdx)) HostCall(vst2::kHostEditEnds, paramIdx);
 }
 
 void IPlugVST2::OnPresetsModified()
 {
-  HostCall(vst2::kHostUpdateDisplay);
+  HostCall(vst2::kHostRefreshDisplay);
 }
 
 // ---- Chunks ----
@@ -562,7 +559,7 @@ int IPlugVST2::GetChunk(int index, void** data)
   return chunk.Size();
 }
 
-int IPlugVST2::SetChunk(int index, const void* data, VstIntPtr byteCount)
+int IPlugVST2::SetChunk(int index, const void* data, intptr_t byteCount)
 {
   if (!data || byteCount <= 0 || byteCount > kMaxChunkBytes) return 0;
   // The bytes are read from a copy of their own: the buffers of the get requests stay as they were handed
@@ -593,10 +590,10 @@ int IPlugVST2::SetChunk(int index, const void* data, VstIntPtr byteCount)
 
 // ---- Editor ----
 
-VstIntPtr IPlugVST2::EditorGetRect(void* rectOut)
+intptr_t IPlugVST2::EditorGetRect(void* rectOut)
 {
   if (!rectOut) return 0;
-  auto** rect = static_cast<ERect**>(rectOut);
+  auto** rect = static_cast<vst2::EditorBounds**>(rectOut);
   *rect = nullptr;
   if (!GetConfig().HasEditor) return 0;
   int width = 0, height = 0;
@@ -616,15 +613,15 @@ VstIntPtr IPlugVST2::EditorGetRect(void* rectOut)
     width = GetConfig().EditorWidth;
     height = GetConfig().EditorHeight;
   }
-  mEditRect.top = 0;
-  mEditRect.left = 0;
-  mEditRect.bottom = static_cast<short>(std::clamp(height, 0, SHRT_MAX));
-  mEditRect.right = static_cast<short>(std::clamp(width, 0, SHRT_MAX));
+  mEditRect.topY = 0;
+  mEditRect.leftX = 0;
+  mEditRect.bottomY = static_cast<short>(std::clamp(height, 0, SHRT_MAX));
+  mEditRect.rightX = static_cast<short>(std::clamp(width, 0, SHRT_MAX));
   *rect = &mEditRect;
   return 1;
 }
 
-VstIntPtr IPlugVST2::EditorOpen(void* parentWindow)
+intptr_t IPlugVST2::EditorOpen(void* parentWindow)
 {
   if (!GetConfig().HasEditor || !parentWindow || mX11) return 0;
   igraphics::IGraphics* g = OpenEditor();
@@ -644,7 +641,7 @@ VstIntPtr IPlugVST2::EditorOpen(void* parentWindow)
   return 1;
 }
 
-VstIntPtr IPlugVST2::EditorClose()
+intptr_t IPlugVST2::EditorClose()
 {
   if (!mX11) return 0;
   // Asked from inside an edit-idle request (by a host answering something the editor told it): the window
@@ -660,7 +657,7 @@ VstIntPtr IPlugVST2::EditorClose()
   return 1;
 }
 
-VstIntPtr IPlugVST2::EditorIdle()
+intptr_t IPlugVST2::EditorIdle()
 {
   // A host that runs its loop from inside a request of the editor's (its window being sized) may ask again.
   if (!mX11 || mInEditIdle) return 0;
@@ -684,7 +681,7 @@ VstIntPtr IPlugVST2::EditorIdle()
   return 1;
 }
 
-VstIntPtr IPlugVST2::EditorKey(bool down, int character, VstIntPtr virtualKey, float modifiers)
+intptr_t IPlugVST2::EditorKey(bool down, int character, intptr_t virtualKey, float modifiers)
 {
   (void)down;
   (void)character;
@@ -702,7 +699,7 @@ void IPlugVST2::RequestEditorResize(int width, int height)
     mX11->SetWindowSize(width, height);
     return;
   }
-  if (HostCall(audioMasterSizeWindow, width, height) == 1)
+  if (HostCall(vst2::kHostResizeEditor, width, height) == 1)
   {
     if (mX11) mX11->SetWindowSize(width, height);
     return;

@@ -17,8 +17,8 @@ namespace igraphics
 class IGraphicsX11;
 }
 
-// The VST2 format class. The host sees the effect record (GetAEffect) and reaches the plug-in through its
-// dispatcher, parameter and process callbacks; the plug-in reaches the host through the callback it was
+// The VST2 format class. The host sees the effect record (GetEffectRecord) and reaches the plug-in through
+// its dispatcher, parameter and process callbacks; the plug-in reaches the host through the callback it was
 // created with (InstanceInfo::HostCallback), which may be null.
 //
 // Threads: the dispatcher runs every user-interface request under the module-wide lock (a few answers that
@@ -33,20 +33,21 @@ public:
   IPlugVST2(const InstanceInfo& info, const Config& config);
   ~IPlugVST2() override;
 
-  AEffect* GetAEffect() { return &mAEffect; }
+  vst2::EffectRecord* GetEffectRecord() { return &mRecord; }
   const InstanceInfo& GetInstanceInfo() const { return mInfo; }
   // Set when the host asked whether the plug-in speaks the Cockos extensions (REAPER does).
   bool HostOffersCockosExtensions() const { return mCockosExtensions.load(); }
 
   // ---- The effect record's callbacks ----
-  static VstIntPtr VSTDispatcher(AEffect* effect, int opCode, int index, VstIntPtr value, void* ptr,
-                                 float opt);
-  static float VSTGetParameter(AEffect* effect, int index);
-  static void VSTSetParameter(AEffect* effect, int index, float value);
+  static intptr_t VSTDispatcher(vst2::EffectRecord* effect, int opCode, int index, intptr_t value, void* ptr,
+                                float opt);
+  static float VSTGetParameter(vst2::EffectRecord* effect, int index);
+  static void VSTSetParameter(vst2::EffectRecord* effect, int index, float value);
   // The old accumulating call: adds the plug-in's output to what the output buffers hold.
-  static void VSTProcess(AEffect* effect, float** inputs, float** outputs, int nFrames);
-  static void VSTProcessReplacing(AEffect* effect, float** inputs, float** outputs, int nFrames);
-  static void VSTProcessDoubleReplacing(AEffect* effect, double** inputs, double** outputs, int nFrames);
+  static void VSTProcess(vst2::EffectRecord* effect, float** inputs, float** outputs, int nFrames);
+  static void VSTProcessReplacing(vst2::EffectRecord* effect, float** inputs, float** outputs, int nFrames);
+  static void VSTProcessDoubleReplacing(vst2::EffectRecord* effect, double** inputs, double** outputs,
+                                        int nFrames);
 
   // ---- Chunks: the version header, then one state (program) or the preset bank (index 0) ----
 
@@ -55,7 +56,7 @@ public:
   int GetChunk(int index, void** data);
   // Reads a chunk. Returns 1 when it was applied; 0, with nothing changed, when the data is missing,
   // damaged, or its framing ends elsewhere than at byteCount.
-  int SetChunk(int index, const void* data, VstIntPtr byteCount);
+  int SetChunk(int index, const void* data, intptr_t byteCount);
 
   // ---- Reports to the host ----
   void InformHostOfParamChange(int paramIdx, double normalizedValue) override;
@@ -76,38 +77,38 @@ private:
 
   // The window's size in pixels (the editor's size times its scale); before the editor is open, the size it
   // will open at. The rectangle stays valid until the next request.
-  VstIntPtr EditorGetRect(void* rectOut);
+  intptr_t EditorGetRect(void* rectOut);
   // Opens the editor in a child of parentWindow (an X11 window id); 0, with nothing open, when the parent
   // is missing or the display cannot be reached.
-  VstIntPtr EditorOpen(void* parentWindow);
-  VstIntPtr EditorClose();
-  VstIntPtr EditorIdle();
+  intptr_t EditorOpen(void* parentWindow);
+  intptr_t EditorClose();
+  intptr_t EditorIdle();
   // The host's keys are not taken: X brings them to the window while a text field or menu of the editor is
   // open, so the host keeps its shortcuts otherwise.
-  VstIntPtr EditorKey(bool down, int character, VstIntPtr virtualKey, float modifiers);
+  intptr_t EditorKey(bool down, int character, intptr_t virtualKey, float modifiers);
   // The editor's corner asks for a new window size: the host is asked to size its window, and a host that
   // refuses keeps the editor at the scale that fits the window it has.
   void RequestEditorResize(int width, int height);
 
-  VstIntPtr Dispatch(int opCode, int index, VstIntPtr value, void* ptr, float opt);
-  VstIntPtr HostCall(int opCode, int index = 0, VstIntPtr value = 0, void* ptr = nullptr,
-                     float opt = 0.f) const;
+  intptr_t Dispatch(int opCode, int index, intptr_t value, void* ptr, float opt);
+  intptr_t HostCall(int opCode, int index = 0, intptr_t value = 0, void* ptr = nullptr,
+                    float opt = 0.f) const;
   void LookUpHostIdentity();
   void Resume();
   void Suspend();
-  VstIntPtr CanDo(const char* text);
-  VstIntPtr SetSpeakerArrangement(const VstSpeakerArrangement* in, const VstSpeakerArrangement* out);
-  VstIntPtr GetPinProperties(bool input, int index, VstPinProperties* properties) const;
-  VstIntPtr GetParameterProperties(int index, vst2::ParameterProperties* properties) const;
-  VstIntPtr StringToParameter(int index, const char* text);
+  intptr_t CanDo(const char* text);
+  intptr_t SetSpeakerArrangement(const vst2::SpeakerSetup* in, const vst2::SpeakerSetup* out);
+  intptr_t GetPinProperties(bool input, int index, vst2::PinInfo* properties) const;
+  intptr_t GetParameterProperties(int index, vst2::ParameterInfo* properties) const;
+  intptr_t StringToParameter(int index, const char* text);
   void TellHostLatency();
   bool HostTransportIsPlaying() const;
   template <class Sample>
   void ProcessSamples(Sample** inputs, Sample** outputs, int nFrames, bool accumulate);
 
   InstanceInfo mInfo;
-  audioMasterCallback mHostCallback = nullptr;
-  AEffect mAEffect{};
+  vst2::HostCallback mHostCallback = nullptr;
+  vst2::EffectRecord mRecord{};
 
   // Set-up as the host gives it; applied when processing resumes.
   double mHostSampleRate = 44100.;
@@ -129,7 +130,7 @@ private:
   // The open editor's window (owned by its graphics context), the rectangle handed to the host, and when
   // the last idle tick ran from the host's edit-idle requests.
   igraphics::IGraphicsX11* mX11 = nullptr;
-  ERect mEditRect{};
+  vst2::EditorBounds mEditRect{};
   bool mInEditIdle = false;
   bool mEditorClosePending = false;
   bool mFittingRefusedSize = false;

@@ -15,35 +15,36 @@
 
 using namespace varo::fuzz;
 
-extern "C" AEffect* VSTPluginMain(audioMasterCallback host);
+extern "C" iplug::vst2::EffectRecord* VSTPluginMain(iplug::vst2::HostCallback host);
 
 namespace
 {
 
 constexpr size_t kHeaderBytes = 1;
-constexpr int kGetChunk = 23;
-constexpr int kSetChunk = 24;
+constexpr int kGetChunk = iplug::vst2::kSaveChunk;
+constexpr int kSetChunk = iplug::vst2::kLoadChunk;
 
 struct Instance
 {
-  AEffect* Effect = nullptr;
+  iplug::vst2::EffectRecord* Effect = nullptr;
   iplug::IPlugVST2* Plug = nullptr;
   PluginState Fixed;
 
   Instance()
   {
-    Effect = VSTPluginMain([](AEffect*, int, int, VstIntPtr, void*, float) -> VstIntPtr { return 0; });
-    FUZZ_REQUIRE(Effect && Effect->object, "the VST2 entry made no instance");
+    Effect = VSTPluginMain([](iplug::vst2::EffectRecord*, int, int, intptr_t, void*, float) -> intptr_t
+                           { return 0; });
+    FUZZ_REQUIRE(Effect && Effect->plugin, "the VST2 entry made no instance");
     // The entry starts the idle timer, whose ticks would move parameters between the calls of one input
     // (the automatic peak reduction sets "Peak Reduction"); inputs are read with no idle tick.
     iplug::Timer::StopThread();
-    Plug = static_cast<iplug::IPlugVST2*>(Effect->object);
+    Plug = static_cast<iplug::IPlugVST2*>(Effect->plugin);
     Fixed = TakeState(*Plug);
   }
 
-  VstIntPtr Dispatch(int opcode, int index, VstIntPtr value, void* ptr)
+  intptr_t Dispatch(int opcode, int index, intptr_t value, void* ptr)
   {
-    return Effect->dispatcher(Effect, opcode, index, value, ptr, 0.f);
+    return Effect->handleRequest(Effect, opcode, index, value, ptr, 0.f);
   }
 };
 
@@ -74,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
   // The host's bytes: a copy the fuzzer's buffer does not outlive.
   std::vector<uint8_t> bytes(in.Payload(), in.Payload() + in.PayloadSize());
-  const VstIntPtr answer = instance.Dispatch(kSetChunk, index, static_cast<VstIntPtr>(bytes.size()),
-                                             bytes.empty() ? nullptr : bytes.data());
+  const intptr_t answer = instance.Dispatch(kSetChunk, index, static_cast<intptr_t>(bytes.size()),
+                                            bytes.empty() ? nullptr : bytes.data());
   if (answer == 0)
   {
     const std::string change = Difference(instance.Fixed, plug);
@@ -86,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_REQUIRE(answer == 1, "set chunk answered " + std::to_string(answer));
     const PluginState read = TakeState(plug);
     void* out = nullptr;
-    const VstIntPtr outSize = instance.Dispatch(kGetChunk, index, 0, &out);
+    const intptr_t outSize = instance.Dispatch(kGetChunk, index, 0, &out);
     FUZZ_REQUIRE(outSize > 0 && out, "the plug-in gave no chunk after accepting one");
     const std::vector<uint8_t> again(static_cast<uint8_t*>(out), static_cast<uint8_t*>(out) + outSize);
     FUZZ_REQUIRE(instance.Dispatch(kSetChunk, index, outSize, const_cast<uint8_t*>(again.data())) == 1,

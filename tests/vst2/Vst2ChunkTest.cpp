@@ -79,8 +79,8 @@ TEST(Vst2Chunks, AProgramChunkRoundTripsByteForByte)
   EXPECT_EQ(b.chunk(kProgram), program);
   for (int i = 0; i < kVst2Params; ++i) EXPECT_EQ(b.param(i), a.param(i)) << i;
   // The restored state also went into the current slot.
-  b.dispatch(effSetProgram, 0, 3);
-  b.dispatch(effSetProgram, 0, 0);
+  b.dispatch(vst2::kSelectProgram, 0, 3);
+  b.dispatch(vst2::kSelectProgram, 0, 0);
   EXPECT_FLOAT_EQ(b.param(14), 0.5f);
 }
 
@@ -89,17 +89,17 @@ TEST(Vst2Chunks, ABankCarriesTheCurrentStateAndTheNames)
   Vst2Plugin a(vst2Module());
   SetSomeParameters(a);
   std::string name = "kick";
-  a.dispatch(effSetProgramName, 0, 0, name.data()); // slot 0: renamed, and takes the state now
-  a.setParam(15, 0.25f);                            // "Dry Out.": only the bank request stores it
+  a.dispatch(vst2::kRenameProgram, 0, 0, name.data()); // slot 0: renamed, and takes the state now
+  a.setParam(15, 0.25f);                               // "Dry Out.": only the bank request stores it
   const Bytes bank = a.chunk(kBank);
   EXPECT_NE(Text(bank).find("{\"name\":\"Dry Out.\",\"value\":0.25}"), std::string::npos);
 
   Vst2Plugin b(vst2Module());
-  b.dispatch(effSetProgram, 0, 2);
+  b.dispatch(vst2::kSelectProgram, 0, 2);
   EXPECT_EQ(b.setChunk(kBank, bank), 1);
-  EXPECT_EQ(b.dispatch(effGetProgram), 2) << "the current program stays";
-  EXPECT_EQ(b.text(effGetProgramNameIndexed, 0, 25), "kick");
-  b.dispatch(effSetProgram, 0, 0);
+  EXPECT_EQ(b.dispatch(vst2::kCurrentProgram), 2) << "the current program stays";
+  EXPECT_EQ(b.text(vst2::kProgramNameAt, 0, 25), "kick");
+  b.dispatch(vst2::kSelectProgram, 0, 0);
   for (int i = 0; i < kVst2Params; ++i) EXPECT_EQ(b.param(i), a.param(i)) << i;
 
   // Loaded once, every slot holds a state block; such a bank comes back byte for byte.
@@ -179,29 +179,29 @@ TEST(Vst2Chunks, DamagedOrCutShortChunksAnswerZeroAndChangeNothing)
   Vst2Plugin p(vst2Module());
   const Bytes before = p.chunk(kProgram);
   Bytes bytes = program;
-  EXPECT_EQ(p.dispatch(effSetChunk, kProgram, static_cast<intptr_t>(bytes.size() - 2), bytes.data()), 0);
+  EXPECT_EQ(p.dispatch(vst2::kLoadChunk, kProgram, static_cast<intptr_t>(bytes.size() - 2), bytes.data()), 0);
   bytes.resize(bytes.size() + 64, 0);
-  EXPECT_EQ(p.dispatch(effSetChunk, kProgram, static_cast<intptr_t>(bytes.size()), bytes.data()), 0);
-  EXPECT_EQ(p.dispatch(effSetChunk, kProgram, 0, bytes.data()), 0);
-  EXPECT_EQ(p.dispatch(effSetChunk, kProgram, -5, bytes.data()), 0);
-  EXPECT_EQ(p.dispatch(effSetChunk, kProgram, static_cast<intptr_t>(program.size()), nullptr), 0);
+  EXPECT_EQ(p.dispatch(vst2::kLoadChunk, kProgram, static_cast<intptr_t>(bytes.size()), bytes.data()), 0);
+  EXPECT_EQ(p.dispatch(vst2::kLoadChunk, kProgram, 0, bytes.data()), 0);
+  EXPECT_EQ(p.dispatch(vst2::kLoadChunk, kProgram, -5, bytes.data()), 0);
+  EXPECT_EQ(p.dispatch(vst2::kLoadChunk, kProgram, static_cast<intptr_t>(program.size()), nullptr), 0);
   EXPECT_EQ(p.chunk(kProgram), before);
   // Get chunk without a place to put the address makes nothing.
-  EXPECT_EQ(p.dispatch(effGetChunk, kProgram, 0, nullptr), 0);
+  EXPECT_EQ(p.dispatch(vst2::kSaveChunk, kProgram, 0, nullptr), 0);
 }
 
 TEST(Vst2Chunks, AChunkHandedOutStaysValidUntilTheNextGetOfItsKind)
 {
   Vst2Plugin p(vst2Module());
   void* programData = nullptr;
-  const intptr_t programSize = p.dispatch(effGetChunk, kProgram, 0, &programData);
+  const intptr_t programSize = p.dispatch(vst2::kSaveChunk, kProgram, 0, &programData);
   ASSERT_GT(programSize, 0);
   const Bytes programCopy(static_cast<uint8_t*>(programData),
                           static_cast<uint8_t*>(programData) + programSize);
 
   // A bank get, and a set of either kind, leave the program buffer as it was handed out.
   void* bankData = nullptr;
-  const intptr_t bankSize = p.dispatch(effGetChunk, kBank, 0, &bankData);
+  const intptr_t bankSize = p.dispatch(vst2::kSaveChunk, kBank, 0, &bankData);
   ASSERT_GT(bankSize, 0);
   EXPECT_NE(bankData, programData);
   Vst2Plugin other(vst2Module());

@@ -43,24 +43,23 @@ int IdleTimerThreads()
 TEST(Vst2Entry, TheEffectRecordAsTheHostReadsIt)
 {
   Vst2Plugin p(vst2Module());
-  const AEffect* e = p.effect();
-  EXPECT_EQ(e->magic, 0x56737450); // "VstP"
-  EXPECT_EQ(e->numPrograms, kVst2Programs);
-  EXPECT_EQ(e->numParams, kVst2Params);
-  EXPECT_EQ(e->numInputs, 2);
-  EXPECT_EQ(e->numOutputs, 2);
+  const vst2::EffectRecord* e = p.effect();
+  EXPECT_EQ(e->signature, 0x56737450); // "VstP"
+  EXPECT_EQ(e->programCount, kVst2Programs);
+  EXPECT_EQ(e->parameterCount, kVst2Params);
+  EXPECT_EQ(e->inputCount, 2);
+  EXPECT_EQ(e->outputCount, 2);
   // Editor (1), mono (8), replacing (16), program chunks (32) and double replacing (4096).
-  EXPECT_EQ(e->flags, 4153);
-  EXPECT_EQ(e->initialDelay, 0);
-  EXPECT_EQ(e->uniqueID, 0x39785367); // "9xSg"
-  EXPECT_EQ(e->version, 10102);
-  EXPECT_EQ(e->float1, 1.f); // input/output ratio
-  EXPECT_NE(e->object, nullptr);
+  EXPECT_EQ(e->capabilities, 4153);
+  EXPECT_EQ(e->latencySamples, 0);
+  EXPECT_EQ(e->pluginId, 0x39785367); // "9xSg"
+  EXPECT_EQ(e->pluginVersion, 10102);
+  EXPECT_EQ(e->outputToInputRatio, 1.f); // input/output ratio
+  EXPECT_NE(e->plugin, nullptr);
   for (const void* callback :
-       {reinterpret_cast<const void*>(e->dispatcher), reinterpret_cast<const void*>(e->process),
-        reinterpret_cast<const void*>(e->processReplacing),
-        reinterpret_cast<const void*>(e->processDoubleReplacing),
-        reinterpret_cast<const void*>(e->setParameter), reinterpret_cast<const void*>(e->getParameter)})
+       {reinterpret_cast<const void*>(e->handleRequest), reinterpret_cast<const void*>(e->processAdding),
+        reinterpret_cast<const void*>(e->processFloat), reinterpret_cast<const void*>(e->processDouble),
+        reinterpret_cast<const void*>(e->writeParameter), reinterpret_cast<const void*>(e->readParameter)})
     EXPECT_NE(callback, nullptr);
 }
 
@@ -68,41 +67,41 @@ TEST(Vst2Entry, MainIsTheSameEntryForOlderHosts)
 {
   Vst2Plugin a(vst2Module()), b(vst2Module(), true);
   EXPECT_NE(a.effect(), b.effect());
-  EXPECT_EQ(b.effect()->magic, a.effect()->magic);
-  EXPECT_EQ(b.effect()->flags, a.effect()->flags);
-  EXPECT_EQ(b.effect()->uniqueID, a.effect()->uniqueID);
-  EXPECT_EQ(b.effect()->numParams, a.effect()->numParams);
-  EXPECT_EQ(b.effect()->numPrograms, a.effect()->numPrograms);
-  EXPECT_EQ(b.text(effGetEffectName, 0, 32), "Varo");
+  EXPECT_EQ(b.effect()->signature, a.effect()->signature);
+  EXPECT_EQ(b.effect()->capabilities, a.effect()->capabilities);
+  EXPECT_EQ(b.effect()->pluginId, a.effect()->pluginId);
+  EXPECT_EQ(b.effect()->parameterCount, a.effect()->parameterCount);
+  EXPECT_EQ(b.effect()->programCount, a.effect()->programCount);
+  EXPECT_EQ(b.text(vst2::kPluginName, 0, 32), "Varo");
 }
 
 TEST(Vst2Entry, IdentityAnswersFitTheBuffersOfTheConvention)
 {
   Vst2Plugin p(vst2Module());
   p.open();
-  EXPECT_EQ(p.dispatch(effIdentify), 0x4E764566); // "NvEf"
-  EXPECT_EQ(p.dispatch(effGetPlugCategory), 1);
-  EXPECT_EQ(p.dispatch(effGetVstVersion), 2400);
-  EXPECT_EQ(p.dispatch(effGetVendorVersion), 10102);
-  EXPECT_EQ(p.text(effGetEffectName, 0, 32), "Varo");
-  EXPECT_EQ(p.text(effGetVendorString, 0, 64), "Brisel");
-  EXPECT_EQ(p.text(effGetProductString, 0, 64), "Varo");
-  EXPECT_EQ(p.dispatch(effGetEffectName, 0, 0, nullptr), 0);
+  EXPECT_EQ(p.dispatch(vst2::kIdentity), 0x4E764566); // "NvEf"
+  EXPECT_EQ(p.dispatch(vst2::kCategory), 1);
+  EXPECT_EQ(p.dispatch(vst2::kVersionQuery), 2400);
+  EXPECT_EQ(p.dispatch(vst2::kMakerVersion), 10102);
+  EXPECT_EQ(p.text(vst2::kPluginName, 0, 32), "Varo");
+  EXPECT_EQ(p.text(vst2::kMakerName, 0, 64), "Brisel");
+  EXPECT_EQ(p.text(vst2::kProductName, 0, 64), "Varo");
+  EXPECT_EQ(p.dispatch(vst2::kPluginName, 0, 0, nullptr), 0);
   // The editor's rectangle before it opens is its design size; without a parent window nothing opens, and
   // requests for an editor that is not open do nothing. The host's keys stay the host's.
-  ERect* rect = nullptr;
-  EXPECT_EQ(p.dispatch(effEditGetRect, 0, 0, &rect), 1);
+  vst2::EditorBounds* rect = nullptr;
+  EXPECT_EQ(p.dispatch(vst2::kEditorBounds, 0, 0, &rect), 1);
   ASSERT_NE(rect, nullptr);
-  EXPECT_EQ(rect->right - rect->left, 800);
-  EXPECT_EQ(rect->bottom - rect->top, 300);
-  EXPECT_EQ(p.dispatch(effEditGetRect, 0, 0, nullptr), 0);
-  EXPECT_EQ(p.dispatch(effEditOpen), 0);
-  EXPECT_EQ(p.dispatch(effEditIdle), 0);
-  EXPECT_EQ(p.dispatch(effEditClose), 0);
-  EXPECT_EQ(p.dispatch(iplug::vst2::kEffEditKeyDown, 'a'), 0);
-  EXPECT_EQ(p.dispatch(iplug::vst2::kEffEditKeyUp, 'a'), 0);
+  EXPECT_EQ(rect->rightX - rect->leftX, 800);
+  EXPECT_EQ(rect->bottomY - rect->topY, 300);
+  EXPECT_EQ(p.dispatch(vst2::kEditorBounds, 0, 0, nullptr), 0);
+  EXPECT_EQ(p.dispatch(vst2::kEditorOpen), 0);
+  EXPECT_EQ(p.dispatch(vst2::kEditorTick), 0);
+  EXPECT_EQ(p.dispatch(vst2::kEditorClose), 0);
+  EXPECT_EQ(p.dispatch(iplug::vst2::kKeyPressed, 'a'), 0);
+  EXPECT_EQ(p.dispatch(iplug::vst2::kKeyReleased, 'a'), 0);
   // The host was asked who it is when the instance was opened.
-  EXPECT_EQ(p.calls(audioMasterGetProductString).size(), 1u);
+  EXPECT_EQ(p.calls(vst2::kHostProductName).size(), 1u);
 }
 
 TEST(Vst2Entry, TheCanDoTable)
@@ -123,7 +122,7 @@ TEST(Vst2Entry, TheCanDoTable)
   };
   Vst2Plugin p(vst2Module());
   for (const auto& [text, answer] : rows) EXPECT_EQ(p.canDo(text), answer) << text;
-  EXPECT_EQ(p.dispatch(effCanDo, 0, 0, nullptr), 0);
+  EXPECT_EQ(p.dispatch(vst2::kSupports, 0, 0, nullptr), 0);
 }
 
 TEST(Vst2Entry, InstancesMadeFromManyThreadsAtOnceAllWork)
@@ -142,7 +141,8 @@ TEST(Vst2Entry, InstancesMadeFromManyThreadsAtOnceAllWork)
             mine.back()->open();
           }
           for (auto& p : mine)
-            if (p->param(0) == 0.21f && p->dispatch(effGetProgram) == 0 && p->effect()->numPrograms == 11)
+            if (p->param(0) == 0.21f && p->dispatch(vst2::kCurrentProgram) == 0 &&
+                p->effect()->programCount == 11)
               ++working;
         });
   for (auto& t : threads) t.join();

@@ -14,7 +14,7 @@
 
 using namespace varo::test;
 
-extern "C" AEffect* VSTPluginMain(audioMasterCallback host);
+extern "C" vst2::EffectRecord* VSTPluginMain(vst2::HostCallback host);
 
 TEST(Vst2Format, AFailedConstructionGivesTheHostNullAndReleasesTheLocks)
 {
@@ -41,48 +41,48 @@ TEST(Vst2Format, TheEntryFillsUnmadeSlotsAndOffersAtLeastOneProgram)
   standin::presetsMade = 1;
   {
     Vst2Plugin p(VSTPluginMain);
-    EXPECT_EQ(p.effect()->numPrograms, 3);
-    EXPECT_EQ(p.text(effGetProgramNameIndexed, 0, 25), "made here");
-    EXPECT_EQ(p.text(effGetProgramNameIndexed, 1, 25), "Empty");
-    EXPECT_EQ(p.text(effGetProgramNameIndexed, 2, 25), "Empty");
+    EXPECT_EQ(p.effect()->programCount, 3);
+    EXPECT_EQ(p.text(vst2::kProgramNameAt, 0, 25), "made here");
+    EXPECT_EQ(p.text(vst2::kProgramNameAt, 1, 25), "Empty");
+    EXPECT_EQ(p.text(vst2::kProgramNameAt, 2, 25), "Empty");
   }
   standin::presetSlots = 0;
   {
     Vst2Plugin p(VSTPluginMain);
-    EXPECT_EQ(p.effect()->numPrograms, 1);
-    EXPECT_EQ(p.dispatch(effGetProgramNameIndexed, 0, 0, nullptr), 0);
-    EXPECT_EQ(p.text(effGetProgramName, 0, 25), "");
+    EXPECT_EQ(p.effect()->programCount, 1);
+    EXPECT_EQ(p.dispatch(vst2::kProgramNameAt, 0, 0, nullptr), 0);
+    EXPECT_EQ(p.text(vst2::kCurrentProgramName, 0, 25), "");
   }
   standin::presetSlots = 3;
 }
 
 TEST(Vst2Format, AnInstanceWithoutHostCallbackStillWorks)
 {
-  AEffect* e = VSTPluginMain(nullptr);
+  vst2::EffectRecord* e = VSTPluginMain(nullptr);
   ASSERT_NE(e, nullptr);
-  e->dispatcher(e, effOpen, 0, 0, nullptr, 0.f);
-  e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 48000.f);
-  e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.f);
+  e->handleRequest(e, vst2::kOpen, 0, 0, nullptr, 0.f);
+  e->handleRequest(e, vst2::kSampleRate, 0, 0, nullptr, 48000.f);
+  e->handleRequest(e, vst2::kActivation, 0, 1, nullptr, 0.f);
   std::vector<float> l(64, 0.5f), r(64, 0.5f);
   float* channels[2] = {l.data(), r.data()};
-  e->processReplacing(e, channels, channels, 64);
+  e->processFloat(e, channels, channels, 64);
   EXPECT_EQ(l[10], 0.5f);
-  e->setParameter(e, 0, 0.25f);
-  e->dispatcher(e, effClose, 0, 0, nullptr, 0.f);
+  e->writeParameter(e, 0, 0.25f);
+  e->handleRequest(e, vst2::kClose, 0, 0, nullptr, 0.f);
   EXPECT_EQ(standin::alive.load(), 0);
 }
 
 TEST(Vst2Format, APresetFileLoadAsksTheHostToRefreshItsDisplay)
 {
   Vst2Plugin p(VSTPluginMain);
-  auto& plug = *static_cast<Varo*>(p.effect()->object);
+  auto& plug = *static_cast<Varo*>(p.effect()->plugin);
   const std::string path = std::string(VARO_TEST_OUTPUT_DIR) + "/standin.fxp";
   {
     iplug::UILockGuard lock(iplug::UILock());
     ASSERT_TRUE(plug.SavePresetFile(path.c_str()));
     ASSERT_TRUE(plug.LoadPresetFile(path.c_str()));
   }
-  EXPECT_EQ(p.calls(iplug::vst2::kHostUpdateDisplay).size(), 1u);
+  EXPECT_EQ(p.calls(iplug::vst2::kHostRefreshDisplay).size(), 1u);
   std::remove(path.c_str());
 }
 
@@ -98,18 +98,18 @@ TEST(Vst2Format, ALatencyChangeOnTheAudioThreadIsToldOnTheNextIdleTick)
   {
     // No idle tick can come in between while the user-interface side is busy.
     iplug::UILockGuard busy(iplug::UILock());
-    p.effect()->processReplacing(p.effect(), channels, channels, 64);
-    EXPECT_EQ(p.effect()->initialDelay, 0) << "the record is not changed from the audio thread";
-    EXPECT_TRUE(p.calls(iplug::vst2::kHostIOChanged).empty());
+    p.effect()->processFloat(p.effect(), channels, channels, 64);
+    EXPECT_EQ(p.effect()->latencySamples, 0) << "the record is not changed from the audio thread";
+    EXPECT_TRUE(p.calls(iplug::vst2::kHostLayoutChanged).empty());
   }
   iplug::Timer::TickAll();
-  EXPECT_EQ(p.effect()->initialDelay, 12);
-  EXPECT_EQ(p.calls(iplug::vst2::kHostIOChanged).size(), 1u);
+  EXPECT_EQ(p.effect()->latencySamples, 12);
+  EXPECT_EQ(p.calls(iplug::vst2::kHostLayoutChanged).size(), 1u);
   // The same latency again is nothing new.
   standin::latencyInNextBlock = 12;
-  p.effect()->processReplacing(p.effect(), channels, channels, 64);
+  p.effect()->processFloat(p.effect(), channels, channels, 64);
   iplug::Timer::TickAll();
-  EXPECT_EQ(p.calls(iplug::vst2::kHostIOChanged).size(), 1u);
+  EXPECT_EQ(p.calls(iplug::vst2::kHostLayoutChanged).size(), 1u);
 }
 
 TEST(Vst2Format, TheTimerThreadLivesExactlyAsLongAsSomeInstance)
@@ -126,7 +126,7 @@ TEST(Vst2Format, TheTimerThreadLivesExactlyAsLongAsSomeInstance)
           {
             Vst2Plugin p(VSTPluginMain);
             if (!iplug::Timer::ThreadRunning() ||
-                !iplug::Timer::IsJoined(static_cast<Varo*>(p.effect()->object)))
+                !iplug::Timer::IsJoined(static_cast<Varo*>(p.effect()->plugin)))
               ++timerMissing;
           }
         });

@@ -28,7 +28,9 @@
 namespace varo::test
 {
 
-using EntryFunction = AEffect* (*)(audioMasterCallback);
+namespace vst2 = iplug::vst2;
+
+using EntryFunction = vst2::EffectRecord* (*)(vst2::HostCallback);
 
 class Vst2Module
 {
@@ -90,17 +92,17 @@ public:
   Vst2Plugin(const Vst2Plugin&) = delete;
   Vst2Plugin& operator=(const Vst2Plugin&) = delete;
 
-  AEffect* effect() const { return mEffect; }
+  vst2::EffectRecord* effect() const { return mEffect; }
 
   intptr_t dispatch(int opcode, int index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.f)
   {
-    return mEffect->dispatcher(mEffect, opcode, index, value, ptr, opt);
+    return mEffect->handleRequest(mEffect, opcode, index, value, ptr, opt);
   }
-  void open() { dispatch(effOpen); }
+  void open() { dispatch(vst2::kOpen); }
   void close()
   {
     if (!mEffect) return;
-    dispatch(effClose);
+    dispatch(vst2::kClose);
     std::lock_guard<std::mutex> guard(RegistryMutex());
     Registry().erase(mEffect);
     mEffect = nullptr;
@@ -108,9 +110,9 @@ public:
   // Sample rate, block size, then resume, as hosts start processing.
   void start(float rate, int block)
   {
-    dispatch(effSetSampleRate, 0, 0, nullptr, rate);
-    dispatch(effSetBlockSize, 0, block);
-    dispatch(effMainsChanged, 0, 1);
+    dispatch(vst2::kSampleRate, 0, 0, nullptr, rate);
+    dispatch(vst2::kMaxBlockFrames, 0, block);
+    dispatch(vst2::kActivation, 0, 1);
   }
 
   // A text request into a buffer of size bytes; the buffer's bytes past what the plug-in may write are
@@ -125,29 +127,29 @@ public:
     EXPECT_NE(end, buffer.begin() + capacity) << "opcode " << opcode << " left no terminator";
     return std::string(buffer.begin(), end);
   }
-  intptr_t canDo(const char* what) { return dispatch(effCanDo, 0, 0, const_cast<char*>(what)); }
+  intptr_t canDo(const char* what) { return dispatch(vst2::kSupports, 0, 0, const_cast<char*>(what)); }
 
-  float param(int index) const { return mEffect->getParameter(mEffect, index); }
-  void setParam(int index, float value) { mEffect->setParameter(mEffect, index, value); }
+  float param(int index) const { return mEffect->readParameter(mEffect, index); }
+  void setParam(int index, float value) { mEffect->writeParameter(mEffect, index, value); }
 
   std::vector<uint8_t> chunk(int index)
   {
     void* data = nullptr;
-    const intptr_t size = dispatch(effGetChunk, index, 0, &data);
+    const intptr_t size = dispatch(vst2::kSaveChunk, index, 0, &data);
     if (size <= 0 || !data) return {};
     const auto* bytes = static_cast<const uint8_t*>(data);
     return {bytes, bytes + size};
   }
   intptr_t setChunk(int index, const std::vector<uint8_t>& bytes)
   {
-    return dispatch(effSetChunk, index, static_cast<intptr_t>(bytes.size()),
+    return dispatch(vst2::kLoadChunk, index, static_cast<intptr_t>(bytes.size()),
                     const_cast<uint8_t*>(bytes.data()));
   }
 
   // ---- The host's side ----
   std::string hostProduct = "Varo tests";
   // What the time request answers; with giveTime false the host has no time to give.
-  VstTimeInfo time{};
+  vst2::TransportInfo time{};
   bool giveTime = true;
   // Whether the host sizes its window when the plug-in asks.
   bool acceptSizeWindow = true;
@@ -179,16 +181,17 @@ private:
     static std::mutex m;
     return m;
   }
-  static std::map<AEffect*, Vst2Plugin*>& Registry()
+  static std::map<vst2::EffectRecord*, Vst2Plugin*>& Registry()
   {
-    static std::map<AEffect*, Vst2Plugin*> r;
+    static std::map<vst2::EffectRecord*, Vst2Plugin*> r;
     return r;
   }
   // Calls for a record the host does not know yet (made before the entry returned) get the answers any
   // host gives.
-  static intptr_t Callback(AEffect* effect, int opcode, int index, intptr_t value, void* ptr, float opt)
+  static intptr_t Callback(vst2::EffectRecord* effect, int opcode, int index, intptr_t value, void* ptr,
+                           float opt)
   {
-    if (opcode == audioMasterVersion) return kVstVersion;
+    if (opcode == vst2::kHostVersionQuery) return vst2::kInterfaceVersion;
     std::lock_guard<std::mutex> guard(RegistryMutex());
     auto it = Registry().find(effect);
     return it == Registry().end() ? 0 : it->second->answer(opcode, index, value, ptr, opt);
@@ -203,26 +206,26 @@ private:
     mCallCame.notify_all();
     switch (opcode)
     {
-    case audioMasterGetTime:
+    case vst2::kHostTransport:
       return giveTime ? reinterpret_cast<intptr_t>(&time) : 0;
-    case audioMasterGetProductString:
-      std::strncpy(static_cast<char*>(ptr), hostProduct.c_str(), kVstMaxProductStrLen - 1);
+    case vst2::kHostProductName:
+      std::strncpy(static_cast<char*>(ptr), hostProduct.c_str(), vst2::kHostStringBytes - 1);
       return 1;
-    case audioMasterGetVendorString:
-      std::strncpy(static_cast<char*>(ptr), "Varo", kVstMaxVendorStrLen - 1);
+    case vst2::kHostMakerName:
+      std::strncpy(static_cast<char*>(ptr), "Varo", vst2::kHostStringBytes - 1);
       return 1;
-    case audioMasterGetVendorVersion:
+    case vst2::kHostMakerVersion:
       return 1;
-    case iplug::vst2::kHostIOChanged:
+    case vst2::kHostLayoutChanged:
       return 1;
-    case audioMasterSizeWindow:
+    case vst2::kHostResizeEditor:
       return acceptSizeWindow ? 1 : 0;
     default:
       return 0;
     }
   }
 
-  AEffect* mEffect = nullptr;
+  vst2::EffectRecord* mEffect = nullptr;
   mutable std::mutex mCallsMutex;
   std::condition_variable mCallCame;
   std::vector<HostCall> mCalls;
@@ -231,10 +234,10 @@ private:
 // Processes a whole signal in blocks, in single or double precision.
 inline Channels renderVst2(Vst2Plugin& plug, const Channels& in, int block, bool use64)
 {
-  AEffect* e = plug.effect();
+  vst2::EffectRecord* e = plug.effect();
   return RenderInBlocks(
-      in, block, use64, [e](float** i, float** o, int n) { e->processReplacing(e, i, o, n); },
-      [e](double** i, double** o, int n) { e->processDoubleReplacing(e, i, o, n); });
+      in, block, use64, [e](float** i, float** o, int n) { e->processFloat(e, i, o, n); },
+      [e](double** i, double** o, int n) { e->processDouble(e, i, o, n); });
 }
 
 } // namespace varo::test

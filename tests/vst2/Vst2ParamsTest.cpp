@@ -58,19 +58,19 @@ TEST(Vst2Params, NamesLabelsAndDisplaysInTheHostsBuffers)
   for (int i = 0; i < kVst2Params; ++i)
   {
     SCOPED_TRACE(kRows[i].name);
-    EXPECT_EQ(p.text(effGetParamName, i, kParamStringBytes), kRows[i].name);
-    EXPECT_EQ(p.text(effGetParamLabel, i, kParamStringBytes), kRows[i].label);
-    EXPECT_EQ(p.text(effGetParamDisplay, i, kParamStringBytes), kRows[i].display);
-    EXPECT_EQ(p.dispatch(effCanBeAutomated, i), 1);
+    EXPECT_EQ(p.text(vst2::kParameterTitle, i, kParamStringBytes), kRows[i].name);
+    EXPECT_EQ(p.text(vst2::kParameterUnit, i, kParamStringBytes), kRows[i].label);
+    EXPECT_EQ(p.text(vst2::kParameterValueText, i, kParamStringBytes), kRows[i].display);
+    EXPECT_EQ(p.dispatch(vst2::kParameterAutomatable, i), 1);
   }
-  EXPECT_EQ(p.dispatch(effCanBeAutomated, kVst2Params), 0);
+  EXPECT_EQ(p.dispatch(vst2::kParameterAutomatable, kVst2Params), 0);
   EXPECT_EQ(p.param(kVst2Params), 0.f);
   EXPECT_EQ(p.param(-1), 0.f);
 
   p.setParam(11, 0.5f); // "Input"
-  EXPECT_EQ(p.text(effGetParamDisplay, 11, kParamStringBytes), "-15.0");
+  EXPECT_EQ(p.text(vst2::kParameterValueText, 11, kParamStringBytes), "-15.0");
   p.setParam(8, 1.f); // "Mode"
-  EXPECT_EQ(p.text(effGetParamDisplay, 8, kParamStringBytes), "Side");
+  EXPECT_EQ(p.text(vst2::kParameterValueText, 8, kParamStringBytes), "Side");
   // Out of range and not a number are held to the range; an unknown index changes nothing.
   p.setParam(0, 2.f);
   EXPECT_EQ(p.param(0), 1.f);
@@ -98,35 +98,35 @@ TEST(Vst2Params, TextsFromTheHostSetParameters)
   for (const Case& c : cases)
   {
     std::string text = c.text;
-    EXPECT_EQ(p.dispatch(effString2Parameter, c.param, 0, text.data()), c.answer) << c.text;
+    EXPECT_EQ(p.dispatch(vst2::kParameterFromText, c.param, 0, text.data()), c.answer) << c.text;
     if (c.param < kVst2Params)
     {
       EXPECT_FLOAT_EQ(p.param(c.param), c.normalised) << c.text;
     }
   }
   // Without a text the host asks whether the parameter takes texts.
-  EXPECT_EQ(p.dispatch(effString2Parameter, 0, 0, nullptr), 1);
+  EXPECT_EQ(p.dispatch(vst2::kParameterFromText, 0, 0, nullptr), 1);
 }
 
 TEST(Vst2Params, PropertiesTellSwitchesAndSteps)
 {
   Vst2Plugin p(vst2Module());
-  iplug::vst2::ParameterProperties props{};
-  ASSERT_EQ(p.dispatch(iplug::vst2::kEffGetParameterProperties, 8, 0, &props), 1); // "Mode"
+  iplug::vst2::ParameterInfo props{};
+  ASSERT_EQ(p.dispatch(iplug::vst2::kParameterInfo, 8, 0, &props), 1); // "Mode"
   EXPECT_STREQ(props.label, "Mode");
-  EXPECT_EQ(props.flags & iplug::vst2::kParameterUsesIntegerMinMax, iplug::vst2::kParameterUsesIntegerMinMax);
-  EXPECT_EQ(props.minInteger, 0);
-  EXPECT_EQ(props.maxInteger, 3);
-  ASSERT_EQ(p.dispatch(iplug::vst2::kEffGetParameterProperties, 4, 0, &props), 1); // "Gain Reduction target"
-  EXPECT_EQ(props.minInteger, -20);
-  EXPECT_EQ(props.maxInteger, 0);
-  EXPECT_STREQ(props.shortLabel, "Gain Re"); // 8 bytes with the terminator
-  ASSERT_EQ(p.dispatch(iplug::vst2::kEffGetParameterProperties, 7, 0, &props), 1); // "Bypass"
-  EXPECT_EQ(props.flags, iplug::vst2::kParameterIsSwitch);
-  ASSERT_EQ(p.dispatch(iplug::vst2::kEffGetParameterProperties, 11, 0, &props), 1); // "Input"
-  EXPECT_EQ(props.flags, 0);
-  EXPECT_EQ(p.dispatch(iplug::vst2::kEffGetParameterProperties, kVst2Params, 0, &props), 0);
-  EXPECT_EQ(p.dispatch(iplug::vst2::kEffGetParameterProperties, 0, 0, nullptr), 0);
+  EXPECT_EQ(props.bits & iplug::vst2::kParameterHasIntegerRange, iplug::vst2::kParameterHasIntegerRange);
+  EXPECT_EQ(props.integerMin, 0);
+  EXPECT_EQ(props.integerMax, 3);
+  ASSERT_EQ(p.dispatch(iplug::vst2::kParameterInfo, 4, 0, &props), 1); // "Gain Reduction target"
+  EXPECT_EQ(props.integerMin, -20);
+  EXPECT_EQ(props.integerMax, 0);
+  EXPECT_STREQ(props.shortLabel, "Gain Re");                           // 8 bytes with the terminator
+  ASSERT_EQ(p.dispatch(iplug::vst2::kParameterInfo, 7, 0, &props), 1); // "Bypass"
+  EXPECT_EQ(props.bits, iplug::vst2::kParameterIsToggle);
+  ASSERT_EQ(p.dispatch(iplug::vst2::kParameterInfo, 11, 0, &props), 1); // "Input"
+  EXPECT_EQ(props.bits, 0);
+  EXPECT_EQ(p.dispatch(iplug::vst2::kParameterInfo, kVst2Params, 0, &props), 0);
+  EXPECT_EQ(p.dispatch(iplug::vst2::kParameterInfo, 0, 0, nullptr), 0);
 }
 
 TEST(Vst2Programs, TheElevenFactoryPresetsByNameAndValue)
@@ -150,26 +150,26 @@ TEST(Vst2Programs, TheElevenFactoryPresetsByNameAndValue)
       {"all auto vocal slam", {21, 1, 1, 88.75, -10, 1, 0, 0, 0, 1, 0, -0.0, 0, 1, 100, 0, 2, 1}},
   };
   Vst2Plugin p(vst2Module());
-  EXPECT_EQ(p.dispatch(effGetProgram), 0);
+  EXPECT_EQ(p.dispatch(vst2::kCurrentProgram), 0);
   for (int k = 0; k < kVst2Programs; ++k)
   {
     SCOPED_TRACE(k);
     // Indexed names answer 1 for a named slot; the names are cut to the host's 24 characters.
     std::vector<char> buffer(kProgramNameBytes + 8, '\x7f');
-    EXPECT_EQ(p.dispatch(effGetProgramNameIndexed, k, 0, buffer.data()), 1);
+    EXPECT_EQ(p.dispatch(vst2::kProgramNameAt, k, 0, buffer.data()), 1);
     EXPECT_STREQ(buffer.data(), programs[k].name);
     for (size_t i = kProgramNameBytes; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], '\x7f');
 
     p.clearCalls();
-    p.dispatch(effSetProgram, 0, k);
-    EXPECT_EQ(p.dispatch(effGetProgram), k);
-    EXPECT_EQ(p.text(effGetProgramName, 0, kProgramNameBytes), programs[k].name);
+    p.dispatch(vst2::kSelectProgram, 0, k);
+    EXPECT_EQ(p.dispatch(vst2::kCurrentProgram), k);
+    EXPECT_EQ(p.text(vst2::kCurrentProgramName, 0, kProgramNameBytes), programs[k].name);
     for (int i = 0; i < kVst2Params; ++i)
     {
       // The automatic functions that most presets switch on may already have moved "Peak Reduction" or
       // "Input" on an idle tick; the plug-in then told the host so.
       const float value = p.param(i);
-      const auto told = p.calls(audioMasterAutomate);
+      const auto told = p.calls(vst2::kHostParameterEdited);
       const bool movedAndTold = std::any_of(
           told.begin(), told.end(), [&](const HostCall& c) { return c.index == i && c.opt == value; });
       if (!movedAndTold)
@@ -181,28 +181,28 @@ TEST(Vst2Programs, TheElevenFactoryPresetsByNameAndValue)
   // Indices that name no slot: an empty name, answer 0, and no change of program.
   for (int bad : {-1, kVst2Programs})
   {
-    EXPECT_EQ(p.text(effGetProgramNameIndexed, bad, kProgramNameBytes), "");
-    EXPECT_EQ(p.dispatch(effGetProgramNameIndexed, bad, 0, nullptr), 0);
-    p.dispatch(effSetProgram, 0, bad);
-    EXPECT_EQ(p.dispatch(effGetProgram), kVst2Programs - 1);
+    EXPECT_EQ(p.text(vst2::kProgramNameAt, bad, kProgramNameBytes), "");
+    EXPECT_EQ(p.dispatch(vst2::kProgramNameAt, bad, 0, nullptr), 0);
+    p.dispatch(vst2::kSelectProgram, 0, bad);
+    EXPECT_EQ(p.dispatch(vst2::kCurrentProgram), kVst2Programs - 1);
   }
 }
 
 TEST(Vst2Programs, RenamingTakesTheCurrentStateAndAtMost24Characters)
 {
   Vst2Plugin p(vst2Module());
-  p.dispatch(effSetProgram, 0, 4);
+  p.dispatch(vst2::kSelectProgram, 0, 4);
   p.setParam(15, 0.25f); // "Dry Out." 25 %
   std::string longName = "My very own preset with a long name";
-  EXPECT_EQ(p.dispatch(effSetProgramName, 0, 0, longName.data()), 0);
-  EXPECT_EQ(p.text(effGetProgramName, 0, kProgramNameBytes), longName.substr(0, 24));
+  EXPECT_EQ(p.dispatch(vst2::kRenameProgram, 0, 0, longName.data()), 0);
+  EXPECT_EQ(p.text(vst2::kCurrentProgramName, 0, kProgramNameBytes), longName.substr(0, 24));
   // The slot holds the state as it was when renamed: another program and back brings it again.
-  p.dispatch(effSetProgram, 0, 1);
+  p.dispatch(vst2::kSelectProgram, 0, 1);
   EXPECT_FLOAT_EQ(p.param(15), 0.f);
-  p.dispatch(effSetProgram, 0, 4);
+  p.dispatch(vst2::kSelectProgram, 0, 4);
   EXPECT_FLOAT_EQ(p.param(15), 0.25f);
   // An empty name keeps the old one.
   std::string empty;
-  p.dispatch(effSetProgramName, 0, 0, empty.data());
-  EXPECT_EQ(p.text(effGetProgramName, 0, kProgramNameBytes), longName.substr(0, 24));
+  p.dispatch(vst2::kRenameProgram, 0, 0, empty.data());
+  EXPECT_EQ(p.text(vst2::kCurrentProgramName, 0, kProgramNameBytes), longName.substr(0, 24));
 }

@@ -21,14 +21,14 @@ void Block(Vst2Plugin& p, int frames = 256)
 {
   std::vector<float> l(static_cast<size_t>(frames), 0.1f), r = l;
   float* channels[2] = {l.data(), r.data()};
-  p.effect()->processReplacing(p.effect(), channels, channels, frames);
+  p.effect()->processFloat(p.effect(), channels, channels, frames);
 }
 
-VstSpeakerArrangement Arrangement(int channels)
+vst2::SpeakerSetup Arrangement(int channels)
 {
-  VstSpeakerArrangement a{};
-  a.type = channels == 1 ? kSpeakerArrMono : kSpeakerArrStereo;
-  a.numChannels = channels;
+  vst2::SpeakerSetup a{};
+  a.layout = channels == 1 ? vst2::kSpeakersMono : vst2::kSpeakersStereo;
+  a.channelCount = channels;
   return a;
 }
 
@@ -58,9 +58,9 @@ TEST(Vst2Process, BothPrecisionsSoundExactlyAsTheVst3Deliverable)
       std::srand(1234);
       Vst2Plugin vst2(vst2Module());
       vst2.open();
-      VstSpeakerArrangement inArr = Arrangement(channels), outArr = Arrangement(channels);
-      ASSERT_EQ(vst2.dispatch(effSetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(&inArr), &outArr), 1);
-      vst2.dispatch(effSetProcessPrecision, 0, use64 ? kVstProcessPrecision64 : kVstProcessPrecision32);
+      vst2::SpeakerSetup inArr = Arrangement(channels), outArr = Arrangement(channels);
+      ASSERT_EQ(vst2.dispatch(vst2::kApplySpeakerSetup, 0, reinterpret_cast<intptr_t>(&inArr), &outArr), 1);
+      vst2.dispatch(vst2::kSamplePrecision, 0, use64 ? vst2::kPrecisionDouble : vst2::kPrecisionFloat);
       for (const auto& [id, value] : settings) vst2.setParam(id, static_cast<float>(value));
       vst2.start(static_cast<float>(rate), 512);
       // The host always hands over two channels; a mono input's second one holds nothing useful.
@@ -96,8 +96,8 @@ TEST(Vst2Process, TheOldAccumulatingCallAddsToTheOutput)
   float* inputs[2] = {l.data(), r.data()};
   float* replaced[2] = {ol.data(), orr.data()};
   float* added[2] = {al.data(), ar.data()};
-  a.effect()->processReplacing(a.effect(), inputs, replaced, 256);
-  b.effect()->process(b.effect(), inputs, added, 256);
+  a.effect()->processFloat(a.effect(), inputs, replaced, 256);
+  b.effect()->processAdding(b.effect(), inputs, added, 256);
   for (size_t i = 0; i < 256; ++i)
   {
     ASSERT_FLOAT_EQ(al[i], 1.f + ol[i]) << i;
@@ -110,7 +110,7 @@ TEST(Vst2Process, BeforeResumeTheHostHearsSilence)
   Vst2Plugin p(vst2Module());
   std::vector<float> l(64, 0.5f), r(64, 0.5f);
   float* channels[2] = {l.data(), r.data()};
-  p.effect()->processReplacing(p.effect(), channels, channels, 64);
+  p.effect()->processFloat(p.effect(), channels, channels, 64);
   EXPECT_EQ(*std::max_element(l.begin(), l.end()), 0.f);
   EXPECT_EQ(*std::max_element(r.begin(), r.end()), 0.f);
 }
@@ -126,21 +126,21 @@ TEST(Vst2Process, SpeakerArrangementsFollowTheChannelLayouts)
   Vst2Plugin p(vst2Module());
   for (const Case& c : cases)
   {
-    VstSpeakerArrangement in = Arrangement(c.in), out = Arrangement(c.out);
-    EXPECT_EQ(p.dispatch(effSetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(&in), &out), c.answer)
+    vst2::SpeakerSetup in = Arrangement(c.in), out = Arrangement(c.out);
+    EXPECT_EQ(p.dispatch(vst2::kApplySpeakerSetup, 0, reinterpret_cast<intptr_t>(&in), &out), c.answer)
         << c.in << " in, " << c.out << " out";
   }
-  EXPECT_EQ(p.dispatch(effSetSpeakerArrangement, 0, 0, nullptr), 0);
+  EXPECT_EQ(p.dispatch(vst2::kApplySpeakerSetup, 0, 0, nullptr), 0);
 
-  VstPinProperties pin{};
-  ASSERT_EQ(p.dispatch(effGetInputProperties, 0, 0, &pin), 1);
+  vst2::PinInfo pin{};
+  ASSERT_EQ(p.dispatch(vst2::kInputPinInfo, 0, 0, &pin), 1);
   EXPECT_STREQ(pin.label, "Input 1");
-  EXPECT_EQ(pin.flags, iplug::vst2::kPinIsActive | iplug::vst2::kPinIsStereo);
-  ASSERT_EQ(p.dispatch(effGetOutputProperties, 1, 0, &pin), 1);
+  EXPECT_EQ(pin.bits, iplug::vst2::kPinActive | iplug::vst2::kPinFirstOfStereoPair);
+  ASSERT_EQ(p.dispatch(vst2::kOutputPinInfo, 1, 0, &pin), 1);
   EXPECT_STREQ(pin.label, "Output 2");
-  EXPECT_EQ(pin.flags, iplug::vst2::kPinIsActive);
-  EXPECT_EQ(p.dispatch(effGetOutputProperties, 2, 0, &pin), 0);
-  EXPECT_EQ(p.dispatch(effGetInputProperties, 0, 0, nullptr), 0);
+  EXPECT_EQ(pin.bits, iplug::vst2::kPinActive);
+  EXPECT_EQ(p.dispatch(vst2::kOutputPinInfo, 2, 0, &pin), 0);
+  EXPECT_EQ(p.dispatch(vst2::kInputPinInfo, 0, 0, nullptr), 0);
 }
 
 TEST(Vst2Process, LatencyReachesTheHostThroughTheInitialDelayAndIOChanged)
@@ -156,17 +156,17 @@ TEST(Vst2Process, LatencyReachesTheHostThroughTheInitialDelayAndIOChanged)
       {44100, 5, true}, {48000, 5, false}, {96000, 4, true}, {32000, 0, true}, {32000, 0, false}};
   Vst2Plugin p(vst2Module());
   p.open();
-  EXPECT_EQ(p.effect()->initialDelay, 0);
+  EXPECT_EQ(p.effect()->latencySamples, 0);
   for (const Step& s : steps)
   {
     SCOPED_TRACE(s.rate);
     p.clearCalls();
-    p.dispatch(effMainsChanged, 0, 0);
+    p.dispatch(vst2::kActivation, 0, 0);
     p.start(s.rate, 512);
-    EXPECT_EQ(p.effect()->initialDelay, s.latency);
-    EXPECT_EQ(p.calls(iplug::vst2::kHostIOChanged).size(), s.told ? 1u : 0u);
+    EXPECT_EQ(p.effect()->latencySamples, s.latency);
+    EXPECT_EQ(p.calls(iplug::vst2::kHostLayoutChanged).size(), s.told ? 1u : 0u);
   }
-  EXPECT_EQ(p.dispatch(iplug::vst2::kEffGetTailSize), 0);
+  EXPECT_EQ(p.dispatch(iplug::vst2::kTailFrames), 0);
 }
 
 TEST(Vst2Process, BlocksRunWithDenormalsFlushedAndTheHostsModeComesBack)
@@ -181,7 +181,7 @@ TEST(Vst2Process, BlocksRunWithDenormalsFlushedAndTheHostsModeComesBack)
     p.clearCalls();
     renderVst2(p, sine(2, 256, 48000, 440, 0.3), 256, use64);
     // The plug-in asks the host for its time from inside the block.
-    const auto asked = p.calls(audioMasterGetTime);
+    const auto asked = p.calls(vst2::kHostTransport);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_TRUE(asked[0].denormalsFlushed) << (use64 ? 64 : 32) << " bit";
     EXPECT_EQ(iplug::denormal::ReadMode(), hostMode);
@@ -195,23 +195,23 @@ TEST(Vst2Process, TheHostsTransportDrivesTheStopRule)
   p.start(48000, 256);
   p.setParam(5, 1.f);  // "Auto Peak Reduction"
   p.setParam(17, 1.f); // "Auto gain enable"
-  p.time.flags = kVstTransportPlaying;
+  p.time.validity = vst2::kTransportRunning;
   Block(p);
   EXPECT_EQ(p.param(5), 1.f);
   p.clearCalls();
-  p.time.flags = 0;
+  p.time.validity = 0;
   Block(p);
   EXPECT_EQ(p.param(5), 0.f);
   EXPECT_EQ(p.param(17), 0.f);
   // The host is not told of the switch.
-  for (const HostCall& c : p.calls(audioMasterAutomate))
+  for (const HostCall& c : p.calls(vst2::kHostParameterEdited))
     EXPECT_TRUE(c.index != 5 && c.index != 17) << c.index;
 
   // A host that never plays, or gives no time at all, never sets the rule off.
   Vst2Plugin q(vst2Module());
   q.start(48000, 256);
   q.setParam(5, 1.f);
-  q.time.flags = 0;
+  q.time.validity = 0;
   Block(q);
   q.giveTime = false;
   Block(q);
@@ -225,8 +225,9 @@ TEST(Vst2Process, TheIdleHandlersEditsReachTheHostFromTheTimerThread)
   p.start(48000, 256);
   p.setParam(5, 1.f); // "Auto Peak Reduction": every idle tick sets "Peak Reduction" through the host
   const auto test = std::this_thread::get_id();
-  EXPECT_TRUE(p.waitForCall([test](const HostCall& c)
-                            { return c.opcode == audioMasterAutomate && c.index == 3 && c.thread != test; },
-                            std::chrono::seconds(20)))
+  EXPECT_TRUE(
+      p.waitForCall([test](const HostCall& c)
+                    { return c.opcode == vst2::kHostParameterEdited && c.index == 3 && c.thread != test; },
+                    std::chrono::seconds(20)))
       << "no automation of \"Peak Reduction\" from the idle timer";
 }

@@ -50,12 +50,13 @@ struct Vst2WindowTest : ::testing::Test
 
   intptr_t Open()
   {
-    const intptr_t opened = plugin->dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(window->Window()));
+    const intptr_t opened =
+        plugin->dispatch(vst2::kEditorOpen, 0, 0, reinterpret_cast<void*>(window->Window()));
     if (opened)
       idleTimer = loop.AddTimer(kEditIdleMs,
                                 [this]
                                 {
-                                  plugin->dispatch(effEditIdle);
+                                  plugin->dispatch(vst2::kEditorTick);
                                   ++editIdles;
                                 });
     return opened;
@@ -64,14 +65,14 @@ struct Vst2WindowTest : ::testing::Test
   {
     loop.RemoveTimer(idleTimer);
     idleTimer = 0;
-    EXPECT_EQ(plugin->dispatch(effEditClose), 1);
+    EXPECT_EQ(plugin->dispatch(vst2::kEditorClose), 1);
   }
 
-  ERect Rect()
+  vst2::EditorBounds Rect()
   {
-    ERect* rect = nullptr;
-    EXPECT_EQ(plugin->dispatch(effEditGetRect, 0, 0, &rect), 1);
-    return rect ? *rect : ERect{};
+    vst2::EditorBounds* rect = nullptr;
+    EXPECT_EQ(plugin->dispatch(vst2::kEditorBounds, 0, 0, &rect), 1);
+    return rect ? *rect : vst2::EditorBounds{};
   }
   void EditorSize(int& w, int& h) { window->WindowSize(window->FirstChild(), w, h); }
   // The editor's own connection is not the host's: what it asked of the server shows a moment later.
@@ -138,13 +139,13 @@ void BlankNeedle(Image& image)
 
 TEST_F(Vst2WindowTest, OpensAtItsSizeAndShowsWhatTheHeadlessEditorDraws)
 {
-  const ERect before = Rect();
-  EXPECT_EQ(before.right - before.left, kDesignW);
-  EXPECT_EQ(before.bottom - before.top, kDesignH);
+  const vst2::EditorBounds before = Rect();
+  EXPECT_EQ(before.rightX - before.leftX, kDesignW);
+  EXPECT_EQ(before.bottomY - before.topY, kDesignH);
   ASSERT_EQ(Open(), 1);
   ASSERT_TRUE(EditorShownAt(kDesignW, kDesignH));
   // Nothing opens twice.
-  EXPECT_EQ(plugin->dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(window->Window())), 0);
+  EXPECT_EQ(plugin->dispatch(vst2::kEditorOpen, 0, 0, reinterpret_cast<void*>(window->Window())), 0);
   EXPECT_EQ(window->NumChildren(), 1);
 
   // A few idle ticks settle the instance list and the meters, in the window as in the headless editor.
@@ -174,12 +175,12 @@ TEST_F(Vst2WindowTest, DraggingACaptionEditsThroughTheHostFromItsOwnThread)
   window->MoveTo(388, 278);
   window->MoveTo(388, 276);
   window->Release(1);
-  ASSERT_TRUE(HostHeard(audioMasterEndEdit, kInput));
-  ASSERT_FALSE(plugin->calls(audioMasterBeginEdit).empty());
-  EXPECT_EQ(plugin->calls(audioMasterBeginEdit).front().index, kInput);
+  ASSERT_TRUE(HostHeard(vst2::kHostEditEnds, kInput));
+  ASSERT_FALSE(plugin->calls(vst2::kHostEditBegins).empty());
+  EXPECT_EQ(plugin->calls(vst2::kHostEditBegins).front().index, kInput);
   // "Input" went up (and, through Link IO, "Output" down), each edit told from the host's own thread.
   int inputEdits = 0;
-  for (const HostCall& c : plugin->calls(audioMasterAutomate))
+  for (const HostCall& c : plugin->calls(vst2::kHostParameterEdited))
   {
     EXPECT_EQ(c.thread, loop.Thread());
     if (c.index != kInput) continue;
@@ -199,8 +200,8 @@ TEST_F(Vst2WindowTest, IdleEditsComeFromEditIdleWhileTheEditorIsOpenAndFromTheTi
   plugin->setParam(5, 1.f);
   ASSERT_EQ(Open(), 1);
   plugin->clearCalls();
-  ASSERT_TRUE(loop.RunUntil([&] { return plugin->calls(audioMasterAutomate).size() >= 5; }));
-  for (const HostCall& c : plugin->calls(audioMasterAutomate))
+  ASSERT_TRUE(loop.RunUntil([&] { return plugin->calls(vst2::kHostParameterEdited).size() >= 5; }));
+  for (const HostCall& c : plugin->calls(vst2::kHostParameterEdited))
   {
     EXPECT_EQ(c.index, kPeakReduction);
     EXPECT_EQ(c.thread, loop.Thread());
@@ -208,9 +209,9 @@ TEST_F(Vst2WindowTest, IdleEditsComeFromEditIdleWhileTheEditorIsOpenAndFromTheTi
 
   Close();
   plugin->clearCalls();
-  ASSERT_TRUE(plugin->waitForCall([&](const HostCall& c) { return c.opcode == audioMasterAutomate; },
+  ASSERT_TRUE(plugin->waitForCall([&](const HostCall& c) { return c.opcode == vst2::kHostParameterEdited; },
                                   std::chrono::seconds(20)));
-  for (const HostCall& c : plugin->calls(audioMasterAutomate)) EXPECT_NE(c.thread, loop.Thread());
+  for (const HostCall& c : plugin->calls(vst2::kHostParameterEdited)) EXPECT_NE(c.thread, loop.Thread());
 }
 
 TEST_F(Vst2WindowTest, TheCornerAsksTheHostToSizeItsWindowWithinTheLimits)
@@ -223,7 +224,7 @@ TEST_F(Vst2WindowTest, TheCornerAsksTheHostToSizeItsWindowWithinTheLimits)
   window->MoveTo(790 * 3 / 2, 290 * 3 / 2);
   window->Release(1);
   ASSERT_TRUE(EditorShownAt(1200, 450));
-  const auto asked = plugin->calls(audioMasterSizeWindow);
+  const auto asked = plugin->calls(vst2::kHostResizeEditor);
   ASSERT_FALSE(asked.empty());
   for (const HostCall& c : asked)
   {
@@ -233,13 +234,13 @@ TEST_F(Vst2WindowTest, TheCornerAsksTheHostToSizeItsWindowWithinTheLimits)
     EXPECT_LE(c.value, 600);
     EXPECT_NEAR(c.index * 3.0 / 8.0, static_cast<double>(c.value), 1.0);
   }
-  const ERect rect = Rect();
-  EXPECT_EQ(rect.right, 1200);
-  EXPECT_EQ(rect.bottom, 450);
+  const vst2::EditorBounds rect = Rect();
+  EXPECT_EQ(rect.rightX, 1200);
+  EXPECT_EQ(rect.bottomY, 450);
 
   // The next opening comes back at this size.
   Close();
-  EXPECT_EQ(Rect().right, 1200);
+  EXPECT_EQ(Rect().rightX, 1200);
   ASSERT_EQ(Open(), 1);
   EXPECT_TRUE(EditorShownAt(1200, 450));
 }
@@ -253,9 +254,9 @@ TEST_F(Vst2WindowTest, AHostThatDoesNotSizeItsWindowKeepsTheEditorAtItsSize)
   window->Press(1);
   window->MoveTo(990, 365);
   window->Release(1);
-  ASSERT_TRUE(loop.RunUntil([&] { return !plugin->calls(audioMasterSizeWindow).empty(); }));
+  ASSERT_TRUE(loop.RunUntil([&] { return !plugin->calls(vst2::kHostResizeEditor).empty(); }));
   RunEditIdles(3);
-  EXPECT_EQ(Rect().right, kDesignW);
+  EXPECT_EQ(Rect().rightX, kDesignW);
   EXPECT_TRUE(EditorShownAt(kDesignW, kDesignH));
 }
 
