@@ -117,24 +117,7 @@ void AnalogModels::UpdateCoefficients()
 
 const TubeCurveSegment* TubeCurveSegments(int table) noexcept
 {
-  // Built once from the float tables (exactly: the values convert without rounding), shared by every
-  // instance.
-  struct Curves
-  {
-    TubeCurveSegment Segments[2][kTubeCurvePoints];
-    Curves() noexcept
-    {
-      for (int t = 0; t < 2; ++t)
-        for (int k = 0; k < kTubeCurvePoints; ++k)
-        {
-          const double value = TubeCurveTables[t]->Values[k];
-          const double next = k + 1 < kTubeCurvePoints ? TubeCurveTables[t]->Values[k + 1] : value;
-          Segments[t][k] = {value, next - value};
-        }
-    }
-  };
-  static const Curves curves;
-  return curves.Segments[table == 1 ? 1 : 0];
+  return TubeCurveSegmentTables[table == 1 ? 1 : 0].data();
 }
 
 namespace

@@ -109,13 +109,6 @@ private:
   void DesignDcBlock() noexcept;
 };
 
-// A valve curve as the segments between its points: the point's value and the rise to the next point
-// (0 after the last), so that one load gives what an interpolation needs.
-struct TubeCurveSegment
-{
-  double Value;
-  double Slope;
-};
 const TubeCurveSegment* TubeCurveSegments(int table) noexcept;
 
 namespace analog_detail

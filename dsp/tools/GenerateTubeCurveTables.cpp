@@ -114,7 +114,7 @@ private:
 
 template <typename Function> void WriteCurve(std::FILE* out, const Curve& curve, const Function& f)
 {
-  std::fprintf(out, "const TubeCurveTable %s = {\n  {%s, %s, %s, %d, %s},\n  {", curve.Name,
+  std::fprintf(out, "constexpr TubeCurveTable %s = {\n  {%s, %s, %s, %d, %s},\n  {", curve.Name,
                FloatLiteral(kLowest).c_str(), FloatLiteral(kHighest).c_str(),
                FloatLiteral(kPointsPerUnit).c_str(), kCount, FloatLiteral(curve.InputCornerHz).c_str());
   for (int k = 0; k < kCount; ++k)
@@ -162,7 +162,9 @@ int main(int argc, char** argv)
   WriteCurve(out, curves[0], curve0);
   WriteCurve(out, curves[1], OffsetCurve(curves[0].Y, curves[1].Y));
   std::fprintf(out, "} // namespace\n\nconst TubeCurveTable* const TubeCurveTables[2] = {&kTubeCurve0, "
-                    "&kTubeCurve1};\n");
+                    "&kTubeCurve1};\n\n"
+                    "constinit const TubeCurveSegmentTable TubeCurveSegmentTables[2] = {SegmentsOf(kTubeCurve0), "
+                    "SegmentsOf(kTubeCurve1)};\n");
   const bool ok = std::fclose(out) == 0;
   return ok ? 0 : 1;
 }

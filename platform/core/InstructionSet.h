@@ -18,20 +18,29 @@ enum class EInstructionSet : int
   kAvx2Fma = 1,  // AVX2 with FMA: four doubles per register, fused multiply-add
 };
 
-// What this processor can run.
-inline EInstructionSet DetectedInstructionSet() noexcept
+namespace instruction_set
+{
+inline EInstructionSet Detect() noexcept
 {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  static const EInstructionSet detected = []
-  {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? EInstructionSet::kAvx2Fma
-                                                                            : EInstructionSet::kBaseline;
-  }();
-  return detected;
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? EInstructionSet::kAvx2Fma
+                                                                          : EInstructionSet::kBaseline;
 #else
   return EInstructionSet::kBaseline;
 #endif
+}
+
+// Detected while the library loads: a function-local static would be made by the first process call,
+// behind a guard lock, on the audio thread. Code that runs before this initialiser (other initialisers
+// at load) sees the zero of static storage, the baseline.
+inline const EInstructionSet gDetected = Detect();
+} // namespace instruction_set
+
+// What this processor can run.
+inline EInstructionSet DetectedInstructionSet() noexcept
+{
+  return instruction_set::gDetected;
 }
 
 namespace instruction_set
