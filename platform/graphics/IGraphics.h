@@ -220,10 +220,14 @@ public:
   // closed along the bottom edge and filled in the same colour. Points that are not numbers are left out.
   void DrawData(const IColor& c, const IRECT& bounds, const float* normY, int n, const float* normX = nullptr,
                 const IBlend* blend = nullptr, float thickness = 1.f, bool fill = false);
-  // A text size that is not a positive number draws (and measures) nothing.
+  // A text size that is not a positive number draws (and measures) nothing. A line feed breaks the line:
+  // the lines are aligned one by one, and the vertical alignment places them as one block.
   void DrawText(const IText& text, const char* str, const IRECT& bounds, const IBlend* blend = nullptr);
-  // Width of the text in layout units; bounds receives the ink box as DrawText would place it.
+  // Width of the text (its widest line) in layout units; bounds receives the box of its lines as DrawText
+  // would place them.
   float MeasureText(const IText& text, const char* str, IRECT& bounds);
+  // The text at its own size when it is no wider than width, else at the largest size at which it is.
+  IText FitTextToWidth(const IText& text, const char* str, float width);
   void DrawSVG(const ISVG& svg, const IRECT& bounds, const IBlend* blend = nullptr);
   // A centre or angle that is not a finite number draws nothing.
   void DrawRotatedSVG(const ISVG& svg, float cx, float cy, float w, float h, float angle,

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string_view>
+#include <vector>
 
 namespace iplug::igraphics
 {
@@ -114,6 +116,86 @@ static bool DrawableSize(float size)
   return std::isfinite(size) && size > 0.f;
 }
 
+namespace
+{
+// The lines of a text: a line feed (or a carriage return before one) breaks it.
+std::vector<std::string_view> SplitLines(std::string_view s)
+{
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  for (;;)
+  {
+    const size_t nl = s.find('\n', start);
+    std::string_view line = s.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (nl == std::string_view::npos) break;
+    start = nl + 1;
+  }
+  return lines;
+}
+
+// Where the lines of a text go in a box: the first baseline, the distance between baselines, and each
+// line's left edge and advance width.
+struct TextPlacement
+{
+  std::vector<std::string> lines;
+  std::vector<float> left, width;
+  float firstBaseline = 0.f, lineStep = 0.f, ascent = 0.f, descent = 0.f;
+  IRECT ink; // the block's box: the widest line's width, first ascent to last descent
+};
+
+TextPlacement PlaceText(cairo_t* cr, cairo_font_face_t* face, const IText& text, const std::string& safe,
+                        const IRECT& bounds)
+{
+  TextPlacement p;
+  cairo_save(cr);
+  if (face) cairo_set_font_face(cr, face);
+  cairo_set_font_size(cr, text.mSize);
+  cairo_font_extents_t fe;
+  cairo_font_extents(cr, &fe);
+  for (std::string_view line : SplitLines(safe))
+  {
+    p.lines.emplace_back(line);
+    cairo_text_extents_t te;
+    cairo_text_extents(cr, p.lines.back().c_str(), &te);
+    p.width.push_back(static_cast<float>(te.x_advance));
+  }
+  cairo_restore(cr);
+  p.ascent = static_cast<float>(fe.ascent);
+  p.descent = static_cast<float>(fe.descent);
+  p.lineStep = static_cast<float>(fe.height);
+  const float blockH = p.lineStep * static_cast<float>(p.lines.size() - 1) + p.ascent + p.descent;
+  switch (text.mVAlign)
+  {
+  case EVAlign::Top:
+    p.firstBaseline = bounds.T + p.ascent;
+    break;
+  case EVAlign::Middle:
+    p.firstBaseline = bounds.MH() - 0.5f * blockH + p.ascent;
+    break;
+  case EVAlign::Bottom:
+    p.firstBaseline = bounds.B - blockH + p.ascent;
+    break;
+  }
+  float inkL = 0.f, inkR = 0.f;
+  for (size_t i = 0; i < p.lines.size(); ++i)
+  {
+    const float w = p.width[i];
+    float x = bounds.L;
+    if (text.mAlign == EAlign::Center)
+      x = bounds.MW() - 0.5f * w;
+    else if (text.mAlign == EAlign::Far)
+      x = bounds.R - w;
+    p.left.push_back(x);
+    inkL = i == 0 ? x : std::min(inkL, x);
+    inkR = i == 0 ? x + w : std::max(inkR, x + w);
+  }
+  p.ink = IRECT(inkL, p.firstBaseline - p.ascent, inkR, p.firstBaseline - p.ascent + blockH);
+  return p;
+}
+} // namespace
+
 float IGraphics::MeasureText(const IText& text, const char* str, IRECT& bounds)
 {
   if (!DrawableSize(text.mSize))
@@ -122,44 +204,20 @@ float IGraphics::MeasureText(const IText& text, const char* str, IRECT& bounds)
     return 0.f;
   }
   FontFace* font = FindFont(text.mFont);
-  const std::string safe = SanitizeUTF8(str ? str : "");
-  cairo_t* cr = Ctx();
-  cairo_save(cr);
-  if (font) cairo_set_font_face(cr, font->face);
-  cairo_set_font_size(cr, text.mSize);
-  cairo_font_extents_t fe;
-  cairo_text_extents_t te;
-  cairo_font_extents(cr, &fe);
-  cairo_text_extents(cr, safe.c_str(), &te);
-  cairo_restore(cr);
-  const float w = static_cast<float>(te.x_advance);
-  float x = bounds.L, y = 0.f;
-  switch (text.mAlign)
-  {
-  case EAlign::Near:
-    x = bounds.L;
-    break;
-  case EAlign::Center:
-    x = bounds.MW() - 0.5f * w;
-    break;
-  case EAlign::Far:
-    x = bounds.R - w;
-    break;
-  }
-  switch (text.mVAlign)
-  {
-  case EVAlign::Top:
-    y = bounds.T + static_cast<float>(fe.ascent);
-    break;
-  case EVAlign::Middle:
-    y = bounds.MH() + 0.5f * static_cast<float>(fe.ascent - fe.descent);
-    break;
-  case EVAlign::Bottom:
-    y = bounds.B - static_cast<float>(fe.descent);
-    break;
-  }
-  bounds = IRECT(x, y - static_cast<float>(fe.ascent), x + w, y + static_cast<float>(fe.descent));
-  return w;
+  const TextPlacement p = PlaceText(Ctx(), font ? font->face : nullptr, text, SanitizeUTF8(str ? str : ""), bounds);
+  bounds = p.ink;
+  return p.ink.W();
+}
+
+IText IGraphics::FitTextToWidth(const IText& text, const char* str, float width)
+{
+  IRECT box;
+  const float w = MeasureText(text, str, box);
+  if (w <= width || !(width > 0.f)) return text;
+  // Unhinted advances grow in proportion to the size; a few steps down absorb rounding.
+  IText fitted = text.WithSize(text.mSize * width / w);
+  while (fitted.mSize > 0.5f && MeasureText(fitted, str, box) > width) fitted.mSize *= 0.98f;
+  return fitted;
 }
 
 void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds, const IBlend* blend)
@@ -167,10 +225,8 @@ void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds
   if (!str || !*str || !DrawableSize(text.mSize)) return;
   FontFace* font = FindFont(text.mFont);
   if (!font) return; // an unknown font draws nothing rather than a substitute
-  const std::string safe = SanitizeUTF8(str);
-  IRECT box = bounds;
-  MeasureText(text, safe.c_str(), box);
   cairo_t* cr = Ctx();
+  const TextPlacement p = PlaceText(cr, font->face, text, SanitizeUTF8(str), bounds);
   cairo_save(cr);
   if (text.mAngle != 0.f)
   {
@@ -181,10 +237,12 @@ void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds
   cairo_set_font_face(cr, font->face);
   cairo_set_font_size(cr, text.mSize);
   SetSource(cr, text.mFGColor, blend);
-  cairo_font_extents_t fe;
-  cairo_font_extents(cr, &fe);
-  cairo_move_to(cr, box.L, box.T + fe.ascent);
-  cairo_show_text(cr, safe.c_str());
+  for (size_t i = 0; i < p.lines.size(); ++i)
+  {
+    if (p.lines[i].empty()) continue;
+    cairo_move_to(cr, p.left[i], p.firstBaseline + p.lineStep * static_cast<float>(i));
+    cairo_show_text(cr, p.lines[i].c_str());
+  }
   cairo_new_path(cr);
   cairo_restore(cr);
 }

@@ -258,9 +258,54 @@ bool ITextEntryControl::OnKeyDown(float, float, const IKeyPress& key)
 
 // ---------------------------------------------------------------------------------------------
 
+namespace
+{
+constexpr float kBoxPad = 14.f, kButtonW = 72.f, kButtonH = 24.f, kButtonGap = 8.f;
+
+// The text broken into lines no wider than width: at its own line feeds, then after the last blank or
+// slash that keeps a line within the width (paths break at their folders), else between characters.
+std::string WrapText(IGraphics& g, const IText& text, const std::string& str, float width)
+{
+  auto fits = [&](const std::string& s)
+  {
+    IRECT box;
+    return g.MeasureText(text, s.c_str(), box) <= width;
+  };
+  std::string out;
+  std::istringstream lines(str);
+  std::string line;
+  bool first = true;
+  while (std::getline(lines, line))
+  {
+    if (!first) out += '\n';
+    first = false;
+    while (!fits(line))
+    {
+      size_t cut = 0, breakAt = 0;
+      for (size_t i = NextCodePoint(line, 0); i <= line.size(); i = NextCodePoint(line, i))
+      {
+        if (!fits(line.substr(0, i))) break;
+        cut = i;
+        if (line[i - 1] == ' ' || line[i - 1] == '/') breakAt = i;
+        if (i == line.size()) break;
+      }
+      if (breakAt > 0) cut = breakAt;
+      if (cut == 0) cut = NextCodePoint(line, 0); // not even one character fits: one per line
+      std::string head = line.substr(0, cut);
+      while (!head.empty() && head.back() == ' ') head.pop_back();
+      out += head + '\n';
+      line.erase(0, cut);
+    }
+    out += line;
+  }
+  return out;
+}
+} // namespace
+
 IMessageBoxControl::IMessageBoxControl(IGraphics& g, const std::string& str, const std::string& caption,
                                        EMsgBoxType type)
-    : IControl(g.GetBounds()), mStr(str), mCaption(caption)
+    : IControl(g.GetBounds()), mTitleStyle(16.f, kPanelText, kDefaultFontID, EAlign::Near, EVAlign::Top),
+      mBodyStyle(14.f, kPanelText, kDefaultFontID, EAlign::Near, EVAlign::Top)
 {
   mGraphics = &g;
   switch (type)
@@ -281,15 +326,31 @@ IMessageBoxControl::IMessageBoxControl(IGraphics& g, const std::string& str, con
     break;
   }
   mCancelResult = mButtons.back().result;
+
+  // As wide as the longest line needs, within the canvas; longer lines are broken.
   const IRECT canvas = g.GetBounds();
-  const IRECT panel =
-      canvas.GetCentredInside(std::min(360.f, canvas.W() - 8.f), std::min(150.f, canvas.H() - 8.f));
+  const float buttonsW = static_cast<float>(mButtons.size()) * (kButtonW + kButtonGap) - kButtonGap;
+  const float maxInner = std::max(40.f, canvas.W() - 16.f - 2.f * kBoxPad);
+  IRECT box;
+  const float widest = std::max(g.MeasureText(mTitleStyle, caption.c_str(), box),
+                                g.MeasureText(mBodyStyle, str.c_str(), box));
+  const float inner = std::clamp(std::max(widest, buttonsW), std::min(272.f, maxInner), maxInner);
+  mCaption = WrapText(g, mTitleStyle, caption, inner);
+  mStr = WrapText(g, mBodyStyle, str, inner);
+  auto blockHeight = [&](const IText& style, const std::string& text)
+  { return text.empty() ? 0.f : (g.MeasureText(style, text.c_str(), box), box.H()); };
+  const float titleBlock = blockHeight(mTitleStyle, mCaption), bodyBlock = blockHeight(mBodyStyle, mStr);
+  const float gap = titleBlock > 0.f && bodyBlock > 0.f ? 10.f : 0.f;
+  const float h = std::min(kBoxPad + titleBlock + gap + bodyBlock + 18.f + kButtonH + 12.f, canvas.H() - 8.f);
+  const IRECT panel = canvas.GetCentredInside(inner + 2.f * kBoxPad, h);
   mTargetRECT = panel;
+  mTitleRect = IRECT(panel.L + kBoxPad, panel.T + 12.f, panel.R - kBoxPad, panel.T + 12.f + titleBlock);
+  mBodyRect = IRECT(mTitleRect.L, mTitleRect.B + gap, mTitleRect.R, mTitleRect.B + gap + bodyBlock);
   float x = panel.R - 12.f;
   for (auto it = mButtons.rbegin(); it != mButtons.rend(); ++it)
   {
-    it->rect = IRECT(x - 72.f, panel.B - 36.f, x, panel.B - 12.f);
-    x -= 80.f;
+    it->rect = IRECT(x - kButtonW, panel.B - 12.f - kButtonH, x, panel.B - 12.f);
+    x -= kButtonW + kButtonGap;
   }
 }
 
@@ -299,17 +360,8 @@ void IMessageBoxControl::Draw(IGraphics& g)
   const IRECT& p = mTargetRECT;
   g.FillRoundRect(kPanel, p, 6.f);
   g.DrawRoundRect(kPanelFrame, p, 6.f);
-  const IText title(16.f, kPanelText, kDefaultFontID, EAlign::Near, EVAlign::Top);
-  const IText body(14.f, kPanelText, kDefaultFontID, EAlign::Near, EVAlign::Top);
-  g.DrawText(title, mCaption.c_str(), p.GetPadded(-14.f, -12.f, -14.f, 0.f));
-  std::istringstream lines(mStr);
-  std::string line;
-  float y = p.T + 40.f;
-  while (std::getline(lines, line) && y < p.B - 44.f)
-  {
-    g.DrawText(body, line.c_str(), IRECT(p.L + 14.f, y, p.R - 14.f, y + 18.f));
-    y += 18.f;
-  }
+  g.DrawText(mTitleStyle, mCaption.c_str(), mTitleRect);
+  g.DrawText(mBodyStyle, mStr.c_str(), mBodyRect);
   for (const auto& b : mButtons)
   {
     g.FillRoundRect(kHighlight, b.rect, 4.f);

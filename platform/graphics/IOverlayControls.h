@@ -58,6 +58,14 @@ public:
   void OnMouseDown(float x, float y, const IMouseMod& mod) override;
   bool OnKeyDown(float x, float y, const IKeyPress& key) override;
 
+  // The caption is the box's title, the message its body below; both as broken into lines to fit.
+  const std::string& TitleLines() const { return mCaption; }
+  const std::string& BodyLines() const { return mStr; }
+  const IRECT& TitleRect() const { return mTitleRect; }
+  const IRECT& BodyRect() const { return mBodyRect; }
+  int NButtons() const { return static_cast<int>(mButtons.size()); }
+  const IRECT& ButtonRect(int i) const { return mButtons.at(static_cast<size_t>(i)).rect; }
+
 private:
   struct Button
   {
@@ -65,7 +73,9 @@ private:
     EMsgBoxResult result;
     IRECT rect;
   };
+  IText mTitleStyle, mBodyStyle;
   std::string mStr, mCaption;
+  IRECT mTitleRect, mBodyRect;
   std::vector<Button> mButtons;
   EMsgBoxResult mCancelResult;
 };

@@ -6,6 +6,7 @@
 
 #include "controls/ZColours.h"
 #include "editor/EditorCallbacks.h"
+#include "platform/graphics/IOverlayControls.h"
 #include "platform/graphics/IVControls.h"
 
 #include <filesystem>
@@ -67,6 +68,42 @@ TEST_F(EditorCallbacksTest, TheAboutAreaTakesClicksAnywhereButDrawsNothing)
   // Answering changes nothing.
   EXPECT_TRUE(Messages().empty());
   EXPECT_EQ(Plug().GetParam(kGain)->Value(), 21.0);
+}
+
+TEST_F(EditorCallbacksTest, TheAboutBoxDrawsItsNoticeAndItsBuildDateOnLinesOfTheirOwn)
+{
+  ui->SetUIProvider(std::make_unique<InEditorUIProvider>());
+  Click(*Control(kAbout));
+  ASSERT_TRUE(ui->ModalIsOpen());
+  ui->DrawAll();
+  ui->WritePNG((TempPath("about_box.png")).c_str());
+
+  // The box as the editor lays it out: the caption's two lines as its title, the product below them.
+  const IMessageBoxControl box(*ui, AboutBoxText(Plug()), AboutBoxCaption(), EMsgBoxType::OK);
+  EXPECT_EQ(box.TitleLines(), AboutBoxCaption());
+  EXPECT_EQ(box.BodyLines(), "Varo 1.1.2");
+  const IRECT panel = box.GetTargetRECT();
+  EXPECT_TRUE(panel.Contains(box.TitleRect()));
+  EXPECT_TRUE(panel.Contains(box.BodyRect()));
+  EXPECT_GE(box.BodyRect().T, box.TitleRect().B);
+  EXPECT_LE(box.BodyRect().B, box.ButtonRect(0).T);
+  // Each title line is drawn in a band of its own: light ink in the upper and the lower half of the title.
+  auto inkIn = [&](float top, float bottom)
+  {
+    int n = 0;
+    for (float y = top; y < bottom; y += 1.f)
+      for (float x = panel.L + 4.f; x < panel.R - 4.f; x += 1.f) n += Pixel(x, y).R > 150;
+    return n;
+  };
+  const IRECT& title = box.TitleRect();
+  EXPECT_GT(inkIn(title.T, title.MH()), 50);
+  EXPECT_GT(inkIn(title.MH(), title.B), 50);
+  EXPECT_GT(inkIn(box.BodyRect().T, box.BodyRect().B), 30);
+
+  // OK closes it and changes nothing.
+  Click(box.ButtonRect(0).MW(), box.ButtonRect(0).MH());
+  EXPECT_FALSE(ui->ModalIsOpen());
+  EXPECT_TRUE(Messages().empty());
 }
 
 TEST(EditorAboutBox, NamesTheProductAndTheVersionOfItsDeliverable)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cairo.h>
 #include <string>
 
@@ -593,9 +594,47 @@ TEST_F(GraphicsTest, MessageBoxesAndFileDialogsAnswerThroughTheirCompletions)
   g.DrawAll();
   g.OnMouseDown(100, 50, IMouseMod(true)); // on the panel, not a button
   EXPECT_EQ(answers.size(), 1u);
-  const IRECT panel = g.GetBounds().GetCentredInside(192.f, 92.f);
-  g.OnMouseDown(panel.R - 12.f - 36.f, panel.B - 24.f, IMouseMod(true));
+  const IMessageBoxControl layout(g, "Line one\nLine two", "Title", EMsgBoxType::OK);
+  g.OnMouseDown(layout.ButtonRect(0).MW(), layout.ButtonRect(0).MH(), IMouseMod(true));
   EXPECT_EQ(answers.back(), EMsgBoxResult::OK);
+}
+
+TEST_F(GraphicsTest, MessageBoxBreaksItsTextIntoLinesThatFitThePanel)
+{
+  g.Resize(800, 300, 1.f);
+  const std::string path = "/home/someone/with/a/rather/deep/folder/of/presets/for/the/mixing/session/"
+                           "of/next/week/and/the/week/after/that/Lead vocal.fxp";
+  const struct
+  {
+    std::string str, caption;
+    int bodyLines, titleLines;
+  } cases[] = {
+      {"Short", "Title", 1, 1},
+      {"One\nTwo\r\nThree", "First\nSecond", 3, 2},
+      // Too long for the canvas: broken after a folder's slash, never inside a name.
+      {"Could not write\n" + path, "Preset not saved", 3, 1},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.str);
+    const IMessageBoxControl box(g, c.str, c.caption, EMsgBoxType::YesNo);
+    auto lines = [](const std::string& s) { return 1 + static_cast<int>(std::count(s.begin(), s.end(), '\n')); };
+    EXPECT_EQ(lines(box.BodyLines()), c.bodyLines) << box.BodyLines();
+    EXPECT_EQ(lines(box.TitleLines()), c.titleLines);
+    const IRECT panel = box.GetTargetRECT();
+    EXPECT_TRUE(g.GetBounds().Contains(panel));
+    IRECT measured = box.BodyRect();
+    EXPECT_LE(g.MeasureText(IText(14.f), box.BodyLines().c_str(), measured), box.BodyRect().W() + 0.01f);
+    EXPECT_NEAR(measured.H(), box.BodyRect().H(), 0.01f);
+    EXPECT_GE(box.BodyRect().T, box.TitleRect().B);
+    EXPECT_LE(box.BodyRect().B, box.ButtonRect(0).T);
+    EXPECT_TRUE(panel.Contains(box.ButtonRect(1)));
+  }
+  const IMessageBoxControl broken(g, "Could not write\n" + path, "", EMsgBoxType::OK);
+  std::string rest = broken.BodyLines().substr(broken.BodyLines().find('\n') + 1);
+  EXPECT_EQ(rest[rest.find('\n') - 1], '/');
+  rest.erase(std::remove(rest.begin(), rest.end(), '\n'), rest.end());
+  EXPECT_EQ(rest, path);
 }
 
 TEST_F(GraphicsTest, PendingAnswersAreDroppedWhenTheEditorCloses)
