@@ -203,6 +203,12 @@ void ZCaptionControl::Draw(IGraphics& g)
   else
     shape();
   if (GetParam()) mStr = ValueText();
-  g.DrawText(mStyle.valueText, mStr.c_str(), mWidgetBounds.GetPadded(-6.f, 0.f, -6.f, 0.f));
+  // The text keeps clear of the shape's rounded ends. One too long for the caption (a long unit, a large
+  // number) is drawn smaller, up to a hair from its edges, rather than cut off.
+  const IRECT textArea = mWidgetBounds.GetPadded(-6.f, 0.f, -6.f, 0.f);
+  const IRECT widest = mWidgetBounds.GetPadded(-kTextEdgeMargin, 0.f, -kTextEdgeMargin, 0.f);
+  const IText text = g.FitTextToWidth(mStyle.valueText, mStr.c_str(), widest.W());
+  IRECT measured = textArea;
+  g.DrawText(text, mStr.c_str(), g.MeasureText(text, mStr.c_str(), measured) > textArea.W() ? widest : textArea);
   g.FillCircle(MarkerColour(), std::trunc(mRECT.R - 7.f), std::trunc(mRECT.B - 7.f), 5.f);
 }

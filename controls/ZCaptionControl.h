@@ -66,6 +66,8 @@ public:
   // Normalised change per caption height of drag, and with the fine modifier.
   static constexpr double kDragGearing = 4.0;
   static constexpr double kFineDragGearing = 40.0;
+  // The least room a value text leaves to the caption's left and right edges.
+  static constexpr float kTextEdgeMargin = 2.f;
 
 protected:
   bool HasEnumeratedParam() const;

@@ -193,7 +193,9 @@ ITextControl::ITextControl(const IRECT& bounds, const char* str, const IText& te
 void ITextControl::Draw(IGraphics& g)
 {
   g.FillRect(mBGColor, mRECT);
-  if (!mStr.empty() && !g.IsControlBeingEdited(this)) g.DrawText(mText, mStr.c_str(), mRECT, &mBlend);
+  // A text wider than the box is drawn smaller rather than cut off.
+  if (!mStr.empty() && !g.IsControlBeingEdited(this))
+    g.DrawText(g.FitTextToWidth(mText, mStr.c_str(), mRECT.W()), mStr.c_str(), mRECT, &mBlend);
 }
 
 void ITextControl::SetStr(const char* str)
@@ -300,7 +302,8 @@ void IVectorBase::DrawValue(IGraphics& g, bool mouseOver)
 {
   if (mouseOver) g.FillRect(GetColor(kHL), mValueBounds);
   if (mStyle.showValue && !mValueBounds.Empty() && !mValueStr.empty())
-    g.DrawText(mStyle.valueText, mValueStr.c_str(), mValueBounds, mControl ? mControl->GetBlend() : nullptr);
+    g.DrawText(g.FitTextToWidth(mStyle.valueText, mValueStr.c_str(), mValueBounds.W()), mValueStr.c_str(),
+               mValueBounds, mControl ? mControl->GetBlend() : nullptr);
 }
 
 float IVectorBase::GetRoundedCornerRadius(const IRECT& bounds) const

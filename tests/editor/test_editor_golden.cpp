@@ -4,10 +4,34 @@
 
 #include "EditorFixture.h"
 
+#include "controls/ZCaptionControl.h"
 #include "controls/ZVUMeter.h"
 #include "tests/platform/graphics/GoldenImage.h"
 
+#include <cmath>
+
 using namespace editortest;
+
+namespace
+{
+// The device pixels of a drawing, as they are now.
+struct Image
+{
+  int width = 0, height = 0;
+  std::vector<uint32_t> px;
+  static Image Of(cairo_surface_t* s)
+  {
+    cairo_surface_flush(s);
+    Image img{cairo_image_surface_get_width(s), cairo_image_surface_get_height(s), {}};
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x)
+        img.px.push_back(reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(s))[x]);
+    return img;
+  }
+  uint32_t At(int x, int y) const { return px[static_cast<size_t>(y) * width + x]; }
+};
+} // namespace
 
 class EditorGoldenTest : public EditorTest, public ::testing::WithParamInterface<int>
 {
@@ -32,6 +56,65 @@ TEST_P(EditorGoldenTest, TheWholeEditorMatchesTheReferenceImage)
   needle->Needle = needle->NeedleTarget = 0.6;
   ui->DrawAll();
   golden::ExpectMatches(ui->GetSurface(), "editor_x" + std::to_string(scale) + ".png");
+}
+
+// The captions at their longest values: each text drawn smaller where it must be, inside its caption's
+// rectangle and clear of its left and right edges; nothing outside the rectangle touched.
+TEST_P(EditorGoldenTest, CaptionsAtTheirLongestValuesFitTheirRectangles)
+{
+  const int scale = GetParam();
+  Close();
+  Plug().SetEditorSize(800, 300, static_cast<float>(scale));
+  Open();
+  const struct
+  {
+    int param;
+    double value;
+    const char* text;
+  } longest[][6] = {
+      {{kInput, -60., "-60.0 dB"}, {kOutput, -12.3, "-12.3 dB"}, {kWetOut, 100., "100 %"},
+       {kDryOut, 100., "100 %"}, {kAutoGainTarget, 6., "6.0 VU"}, {kGainReductionTarget, -20., "-20 "}},
+      {{kInput, -12.3, "-12.3 dB"}, {kOutput, -60., "-60.0 dB"}, {kWetOut, 0., "0 %"},
+       {kDryOut, 50., "50 %"}, {kAutoGainTarget, 5.9, "5.9 VU"}, {kGainReductionTarget, -10., "-10 "}},
+  };
+  for (int set = 0; set < 2; ++set)
+  {
+    SCOPED_TRACE(set);
+    for (const auto& c : longest[set])
+    {
+      const iplug::IParam* p = Plug().GetParam(c.param);
+      ui->SetControlValueFromDelegate(c.param, p->ToNormalized(c.value));
+      ASSERT_EQ(dynamic_cast<ZCaptionControl*>(Bound(c.param))->ValueText(), c.text);
+    }
+    ui->DrawAll();
+    const Image shown = Image::Of(ui->GetSurface());
+    if (set == 0)
+      ui->WritePNG((varotest::OutputPath("captions_longest_x") + std::to_string(scale) + ".png").c_str());
+    for (const auto& c : longest[set]) Bound(c.param)->Hide(true);
+    ui->DrawAll();
+    const Image bare = Image::Of(ui->GetSurface());
+    for (const auto& c : longest[set]) Bound(c.param)->Hide(false);
+
+    std::vector<IRECT> rects;
+    for (const auto& c : longest[set]) rects.push_back(Bound(c.param)->GetRECT().GetScaled(scale));
+    for (int y = 0; y < shown.height; ++y)
+      for (int x = 0; x < shown.width; ++x)
+      {
+        const IRECT* in = nullptr;
+        for (const IRECT& r : rects)
+          if (x >= r.L && x < r.R && y >= r.T && y < r.B) in = &r;
+        // Outside every caption, and in the outermost pixel columns of each, the panel shows unchanged.
+        const bool edge = in && (x < in->L + scale || x >= in->R - scale);
+        if (!in || edge) ASSERT_EQ(shown.At(x, y), bare.At(x, y)) << x << ", " << y;
+      }
+    for (size_t i = 0; i < rects.size(); ++i)
+    {
+      int changed = 0;
+      for (int y = static_cast<int>(rects[i].T); y < rects[i].B; ++y)
+        for (int x = static_cast<int>(rects[i].L); x < rects[i].R; ++x) changed += shown.At(x, y) != bare.At(x, y);
+      EXPECT_GT(changed, 20 * scale * scale) << longest[set][i].text; // the text is there
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, EditorGoldenTest, ::testing::Values(1, 2));
