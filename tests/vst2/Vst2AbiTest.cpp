@@ -235,6 +235,11 @@ intptr_t QuietHost(AEffect*, int opcode, int, intptr_t, void*, float)
 
 TEST(Vst2Abi, AHostOnTheOtherDeclarationReadsThePlugInsRecord)
 {
+#ifdef VARO_SANITIZED_BUILD
+  // The undefined-behaviour sanitizer checks a call's function type by its C++ name, and fst names the record
+  // differently: every call from this host would be reported, though both sides agree on the binary interface.
+  GTEST_SKIP() << "calls through fst's function types are reported by the sanitizer's function-type check";
+#endif
   void* module = dlopen(VARO_VST2_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(module, nullptr) << dlerror();
   using Entry = AEffect* (*)(audioMasterCallback);
