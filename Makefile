@@ -74,13 +74,16 @@ clean:
 	rm -rf $(BUILD) $(TSAN_BUILD) $(ASAN_BUILD)
 
 # Renders the built-in demo program through the VST3 bundle with varo-render and prints its report; the
-# peak reduction is raised so that the levelling is heard.
-demo: build
+# peak reduction is raised so that the levelling is heard. Only the bundle and varo-render are built: the
+# suites and the benchmarks are left to `make test`.
+demo: configure
+	cmake --build $(BUILD) -j $(JOBS) --target BriselVaro varo-render
 	@mkdir -p out
 	$(BUILD)/varo-render --set "Peak Reduction=50" out/demo.wav
 
-# Puts the VST3 bundle and the VST2 plug-in where Linux hosts look for them.
-install: build
+# Puts the VST3 bundle and the VST2 plug-in where Linux hosts look for them; only they are built.
+install: configure
+	cmake --build $(BUILD) -j $(JOBS) --target BriselVaro BriselVaro-vst2_x64
 	@mkdir -p $(HOME)/.vst3 $(HOME)/.vst
 	rm -rf $(HOME)/.vst3/BriselVaro.vst3
 	cp -r $(BUILD)/BriselVaro.vst3 $(HOME)/.vst3/
