@@ -85,18 +85,32 @@ bool SameStep(const IParam& param, double a, double b)
   return std::round(a / step) == std::round(b / step);
 }
 
-// Values that are not finite become 0, two at a time and without a branch per value.
-void ZeroNonFinite(double* values, int count)
+// Copies count values, each one that is not finite as 0, two at a time and without a branch per value.
+void CopyFinite(const double* from, double* to, int count)
 {
   using Dsp::simd::V2;
   int i = 0;
   for (; i + 2 <= count; i += 2)
   {
-    const V2 v = Dsp::simd::Load<V2>(values + i);
-    Dsp::simd::Store(values + i, Dsp::simd::Select(Dsp::simd::Abs(v) <= std::numeric_limits<double>::max(), v, V2{}));
+    const V2 v = Dsp::simd::Load<V2>(from + i);
+    Dsp::simd::Store(to + i, Dsp::simd::Select(Dsp::simd::Abs(v) <= std::numeric_limits<double>::max(), v, V2{}));
   }
-  for (; i < count; ++i)
-    if (!std::isfinite(values[i])) values[i] = 0.0;
+  for (; i < count; ++i) to[i] = std::isfinite(from[i]) ? from[i] : 0.0;
+}
+
+// The whole rate the DSP objects run at. A rate the platform should never give (not finite, below 1 Hz,
+// beyond int) still yields a whole positive rate instead of undefined arithmetic.
+int WholeRate(double rate)
+{
+  const double truncated = std::isfinite(rate) ? std::trunc(rate) : 0.0;
+  return truncated >= 1.0 ? static_cast<int>(std::min(truncated, 1.0e9)) : 44100;
+}
+
+// Frames the chain's buffers hold for a maximum block size: at least the pieces the platform hands over
+// (its default pieces without a block size, never more than its largest).
+int ChainFrames(int blockSize)
+{
+  return std::clamp(blockSize, iplug::OverSampler<double>::kDefaultBlockSize, iplug::IPlugProcessor::kMaxBlockFrames);
 }
 
 bool IsAudioThreadSource(ChangeSource source)
@@ -116,8 +130,10 @@ Varo::Varo(const iplug::InstanceInfo& info) : VaroFormatBase(info, PluginIdentit
   ParamMirror[kMirrorInputGain].store(1.0);
   ParamMirror[kMirrorOutputGain].store(1.0);
   // Sized like the oversampler's construction buffers, so a block before the first reset is processed.
-  mWork.resize(2 * iplug::OverSampler<double>::kDefaultBlockSize);
+  mChainFrames = iplug::OverSampler<double>::kDefaultBlockSize;
+  mWork.resize(2 * static_cast<size_t>(mChainFrames));
   mDry.resize(mWork.size());
+  for (auto& input : mInput) input.resize(static_cast<size_t>(mChainFrames));
 
   Compressor = std::make_unique<VintageOptoCompressor>();
   Compressor->SetRate(44100);
@@ -361,19 +377,35 @@ void Varo::ReconfigureDsp()
 
 void Varo::Reconfigure(bool onAudioThread)
 {
-  const double rate = GetSampleRate();
+  // The DSP objects run at the whole rate, so only a change of it counts: a host rate of 44100.5 Hz set up
+  // twice is the same set-up.
+  const int rate = WholeRate(GetSampleRate());
   const int blockSize = GetBlockSize();
   const int inputs = NInChansConnected();
-  if (blockSize != BlockSize || rate != static_cast<double>(SampleRateHz) || inputs != ConnectedInputs)
+  if (blockSize != BlockSize || rate != SampleRateHz || inputs != ConnectedInputs)
   {
     // From the audio thread only the input count has changed: rate and block size stay, so nothing
     // below allocates there, and the followers are reset without their mutex.
-    // A rate the platform should never give (not finite, below 1 Hz, beyond int) still yields a whole
-    // positive rate instead of undefined arithmetic.
-    const double truncated = std::isfinite(rate) ? std::trunc(rate) : 0.0;
-    SampleRateHz = truncated >= 1.0 ? static_cast<int>(std::min(truncated, 1.0e9)) : 44100;
+    const double t = std::floor(192000.0 / rate);
+    const int ratio = (t == 2.0 || t == 4.0 || t == 8.0) ? static_cast<int>(t) : 1;
+    const auto code = static_cast<iplug::EFactor>(kFactorCodeForRatio[ratio]);
+
+    // Everything that allocates comes first, and nothing is changed before all of it is in place: a set-up
+    // that runs out of memory leaves the instance working as it was, and the next set-up tries again.
+    // Buffers only grow, so they keep serving the frames of the last set-up meanwhile.
+    const int frames = ChainFrames(blockSize);
+    const size_t values = static_cast<size_t>(frames);
+    if (mWork.size() < 2 * values) mWork.resize(2 * values);
+    if (mDry.size() < 2 * values) mDry.resize(2 * values);
+    for (auto& input : mInput)
+      if (input.size() < values) input.resize(values);
+    OversamplingStage.Reserve(code, std::max({blockSize, OversamplingStage.GetBlockSize(),
+                                              iplug::OverSampler<double>::kDefaultBlockSize}));
+
+    SampleRateHz = rate;
     BlockSize = blockSize;
     ConnectedInputs = inputs;
+    mChainFrames = frames;
 
     for (AutoGainVU* f : {&InputMeterL, &InputMeterR, &OutputMeterL, &OutputMeterR})
       f->SetTimeConstants(SampleRateHz, !onAudioThread);
@@ -381,9 +413,6 @@ void Varo::Reconfigure(bool onAudioThread)
     for (AutoGainVU* f : {&InputMeterL, &InputMeterR, &OutputMeterL, &OutputMeterR}) f->FloorDb = -30.0;
     ResetInputFollowers(onAudioThread);
 
-    const double t = std::floor(192000.0 / SampleRateHz);
-    const int ratio = (t == 2.0 || t == 4.0 || t == 8.0) ? static_cast<int>(t) : 1;
-    const auto code = static_cast<iplug::EFactor>(kFactorCodeForRatio[ratio]);
     OversamplingRatio = ratio;
     const int dspRate = static_cast<int>(std::min<int64_t>(int64_t{ratio} * SampleRateHz, 1000000000));
 
@@ -394,10 +423,6 @@ void Varo::Reconfigure(bool onAudioThread)
     }
     SetLatency(kLatencyForRatio[ratio]);
     OversamplingStage.Reset(BlockSize);
-
-    const size_t workValues = 2 * static_cast<size_t>(std::max(BlockSize, 512));
-    if (mWork.size() < workValues) mWork.resize(workValues);
-    if (mDry.size() < workValues) mDry.resize(workValues);
 
     Compressor->SetRate(dspRate);
     Compressor->SetOversampling(1);
@@ -429,11 +454,6 @@ void Varo::ProcessBlock(double** inputs, double** outputs, int nFrames)
 {
   nFrames = std::max(0, nFrames);
   if (NInChansConnected() != ConnectedInputs) Reconfigure(true);
-  if (ConnectedInputs == 1) std::copy_n(inputs[0], nFrames, inputs[1]);
-
-  // A sample that is not a number (or infinite) would stay in every filter and follower state for
-  // good; it is taken as silence before anything sees it.
-  for (int c = 0; c < 2; ++c) ZeroNonFinite(inputs[c], nFrames);
 
   if (GetTransportIsRunning())
   {
@@ -448,22 +468,38 @@ void Varo::ProcessBlock(double** inputs, double** outputs, int nFrames)
     OnParamChange(kAutoGainEnable, ChangeSource::Unknown);
   }
 
-  AutoGainVU::ProcessGainPair(InputMeterL, inputs[0], InputMeterR, inputs[1], nFrames);
-
   mChainCalls.store(0, std::memory_order_relaxed);
-  OversamplingStage.ProcessBlock(inputs, outputs, nFrames, 2, 2,
-                                 [this](double** in, double** out, int n)
-                                 { ProcessOversampledBlock(in, out, n); });
+  // The host's inputs are read only (a host may use them again after the call). The chain works on copies,
+  // in which a mono input is copied to both channels and a sample that is not a number (or infinite),
+  // which would stay in every filter and follower state for good, is taken as silence before anything
+  // sees it. The platform never hands more frames than they hold; anything longer would go in pieces.
+  int done = 0;
+  do
+  {
+    const int n = std::min(mChainFrames, nFrames - done);
+    double* in[2] = {mInput[0].data(), mInput[1].data()};
+    double* out[2] = {outputs[0] + done, outputs[1] + done};
+    CopyFinite(inputs[0] + done, in[0], n);
+    if (ConnectedInputs == 1)
+      std::copy_n(in[0], n, in[1]);
+    else
+      CopyFinite(inputs[1] + done, in[1], n);
 
-  AutoGainVU::ProcessGainPair(OutputMeterL, outputs[0], OutputMeterR, outputs[1], nFrames);
+    AutoGainVU::ProcessGainPair(InputMeterL, in[0], InputMeterR, in[1], n);
+    OversamplingStage.ProcessBlock(in, out, n, 2, 2,
+                                   [this](double** chainIn, double** chainOut, int frames)
+                                   { ProcessOversampledBlock(chainIn, chainOut, frames); });
+    AutoGainVU::ProcessGainPair(OutputMeterL, out[0], OutputMeterR, out[1], n);
+    done += n;
+  } while (done < nFrames);
 }
 
 void Varo::ProcessOversampledBlock(double** inputs, double** outputs, int n)
 {
   mChainCalls.fetch_add(1, std::memory_order_relaxed);
-  // The work buffers hold the reset's block size; a longer call (the oversampler never makes one)
-  // would be processed in pieces rather than written past them.
-  const int capacity = static_cast<int>(mWork.size() / 2);
+  // The work buffers hold the set-up's frames; a longer call (the oversampler never makes one) would be
+  // processed in pieces rather than written past them.
+  const int capacity = mChainFrames;
   if (capacity == 0) return;
   int done = 0;
   do

@@ -141,8 +141,11 @@ private:
   RelaxedAtomic<double> PeakReductionDb{0.0};
 
   InstanceRegistry::RecordPtr mOwnRecord;
-  // Interleaved work buffer and dry copy of the chain, sized by the reset (never on the audio thread
-  // unless the block size is unchanged, so no allocation there).
+  // The chain's copies of the two inputs, its interleaved work buffer and dry copy, for mChainFrames frames;
+  // sized by the reset (never on the audio thread unless the block size is unchanged, so no allocation
+  // there).
+  int mChainFrames = 0;
+  std::array<std::vector<double>, 2> mInput;
   std::vector<double> mWork;
   std::vector<double> mDry;
   std::atomic<int> mChainCalls{0};

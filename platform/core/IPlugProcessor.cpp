@@ -70,10 +70,23 @@ void IPlugProcessor::SetHost(const char* hostName, int version)
 
 void IPlugProcessor::SetupProcessing(double sampleRate, int maxBlockSize)
 {
+  const double previousRate = GetSampleRate();
+  const int previousBlockSize = GetBlockSize();
   // A rate that is not a positive finite number would poison every filter design: keep the last good one.
   if (std::isfinite(sampleRate) && sampleRate > 0.) mSampleRate.store(sampleRate, std::memory_order_relaxed);
-  mBlockSize.store(std::max(maxBlockSize, 0), std::memory_order_relaxed);
-  ReconfigureDsp();
+  // Longer blocks are processed in pieces, so nothing is ever sized for more.
+  mBlockSize.store(std::clamp(maxBlockSize, 0, kMaxBlockFrames), std::memory_order_relaxed);
+  try
+  {
+    ReconfigureDsp();
+  }
+  catch (...)
+  {
+    // Out of memory: the plug-in kept its last set-up, and the pieces keep its size.
+    mSampleRate.store(previousRate, std::memory_order_relaxed);
+    mBlockSize.store(previousBlockSize, std::memory_order_relaxed);
+    throw;
+  }
 }
 
 void IPlugProcessor::SetConnectedInputs(int count)

@@ -88,7 +88,8 @@ public:
   void SetHost(const char* hostName, int version = 0);
   // Processing set-up: stores rate and maximum block size, then runs ReconfigureDsp. A rate that is not a
   // positive finite number keeps the previous rate; a negative block size counts as 0 (blocks are then
-  // processed in pieces of 512 frames).
+  // processed in pieces of 512 frames), one above kMaxBlockFrames as kMaxBlockFrames. When ReconfigureDsp
+  // throws (out of memory), the previous rate and block size are back when the exception leaves.
   void SetupProcessing(double sampleRate, int maxBlockSize);
   // Processing stops: runs ReconfigureDsp.
   void StopProcessing() { ReconfigureDsp(); }

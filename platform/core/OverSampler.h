@@ -448,17 +448,20 @@ public:
    * must grow, so a repeated call with a size already held is safe on the audio thread. */
   void Reset(int blockSize = kDefaultBlockSize)
   {
-    if (blockSize <= 0) blockSize = kDefaultBlockSize;
-    mBlockSize = std::min(blockSize, oversampling::kMaxBlockSize);
-    const size_t needed = static_cast<size_t>(mBlockSize) * static_cast<size_t>(GetRate());
-    for (auto& b : mUpBuffers)
-      if (b.size() < needed) b.resize(needed);
-    for (auto& b : mDownBuffers) // and the padding delay's sample
-      if (b.size() < needed + 1) b.resize(needed + 1);
-    mCapacity = std::max(mCapacity, needed);
+    mBlockSize = Frames(blockSize);
+    Grow(static_cast<size_t>(mBlockSize) * static_cast<size_t>(GetRate()));
     for (auto& pair : mInStages) pair.ClearUp();
     for (auto& pair : mOutStages) pair.ClearDown();
     for (auto& p : mPadState) p = 0.0;
+  }
+
+  /** Grows the buffers for blocks of blockSize frames at the multiple of a factor code and changes nothing
+   * else: SetOverSampling and Reset with at most these values then allocate nothing. So a set-up can make
+   * its allocations, which may fail, before it changes anything. */
+  void Reserve(EFactor factor, int blockSize)
+  {
+    const int code = (factor >= kNone && factor < kNumFactors) ? factor : kNone;
+    Grow(static_cast<size_t>(Frames(blockSize)) << code);
   }
 
   /** Processes nFrames frames of the host's buffers through func at the current multiple. Channel
@@ -488,6 +491,23 @@ public:
   }
 
 private:
+  // The block size that blockSize asks for: a size of 0 or less means the default, sizes above
+  // kMaxBlockSize are capped.
+  static int Frames(int blockSize) noexcept
+  {
+    return blockSize <= 0 ? kDefaultBlockSize : std::min(blockSize, oversampling::kMaxBlockSize);
+  }
+
+  // Buffers for `needed` frames at the top rate. The capacity counts only once every buffer holds it.
+  void Grow(size_t needed)
+  {
+    for (auto& b : mUpBuffers)
+      if (b.size() < needed) b.resize(needed);
+    for (auto& b : mDownBuffers) // and the padding delay's sample
+      if (b.size() < needed + 1) b.resize(needed + 1);
+    mCapacity = std::max(mCapacity, needed);
+  }
+
   void SetFactorOnly(EFactor factor) noexcept
   {
     mFactor = (factor >= kNone && factor < kNumFactors) ? factor : kNone;

@@ -7,17 +7,20 @@
 // GCC pairs the malloc below with the free in operator delete after inlining and warns; they match.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
-// Counts heap allocations made on this thread while counting is on. Replacing the global allocation
-// functions affects the whole test program, but they only count while a test has switched them on.
+// Counts heap allocations made on this thread while counting is on, and fails those from a size on while
+// a test plays an exhausted memory. Replacing the global allocation functions affects the whole test
+// program, but they only act while a test has switched them on.
 namespace
 {
 thread_local bool tCounting = false;
 thread_local int tAllocations = 0;
+thread_local std::size_t tFailFromBytes = 0; // 0: none fails
 } // namespace
 
 void* operator new(std::size_t size)
 {
   if (tCounting) ++tAllocations;
+  if (tFailFromBytes > 0 && size >= tFailFromBytes) throw std::bad_alloc();
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
@@ -67,4 +70,43 @@ TEST_F(VaroTest, AudioThreadNeitherAllocatesNorFailsAcrossModesAutomationAndRese
     }
     EXPECT_EQ(allocations, 0);
   }
+}
+
+TEST_F(VaroTest, ASetUpThatRunsOutOfMemoryLeavesTheLastSetUpWorkingAndTheNextOneTriesAgain)
+{
+  auto host = MakeVaro();
+  host->SetUp(44100, 512);
+  std::vector<double> l, r;
+  const auto playSecond = [&]
+  {
+    double peak = 0.0;
+    for (int block = 0; block < 86; ++block)
+    {
+      l = Sine(440, 0.5, 44100, 512, block * 512);
+      r = l;
+      host->ProcessInPlace(l, r);
+      for (double s : l)
+      {
+        ASSERT_TRUE(std::isfinite(s));
+        peak = std::max(peak, std::fabs(s));
+      }
+    }
+    EXPECT_GT(peak, 0.25);
+  };
+  playSecond();
+
+  // 96 kHz with blocks of 32768 frames needs buffers of a quarter megabyte and more: none can be had.
+  tFailFromBytes = 256 * 1024;
+  EXPECT_THROW(host->SetUp(96000, 32768), std::bad_alloc);
+  tFailFromBytes = 0;
+  EXPECT_EQ(host->Plug().GetSampleRate(), 44100);
+  EXPECT_EQ(host->Plug().GetBlockSize(), 512);
+  EXPECT_EQ(V(*host).GetOversamplingRatio(), 4);
+  EXPECT_EQ(host->Plug().GetLatency(), 5);
+  playSecond();
+
+  host->SetUp(96000, 32768);
+  EXPECT_EQ(V(*host).GetOversamplingRatio(), 2);
+  EXPECT_EQ(host->Plug().GetLatency(), 4);
+  EXPECT_EQ(V(*host).GetCompressor().SampleRate, 192000);
 }

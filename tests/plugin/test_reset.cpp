@@ -49,10 +49,13 @@ TEST_F(VaroTest, LatencyIsReportedOncePerFullReset)
   EXPECT_EQ(V(*host).GetCompressor().SampleRate, 192000);
   host->SetUp(48000, 1024); // block size alone
   EXPECT_EQ(host->NLatencyReports(), 3);
-  host->SetUp(48000.5, 1024); // a fractional rate never equals the stored whole rate
+  host->SetUp(48000.5, 1024); // the DSP runs at the whole rate: the same set-up
   host->SetUp(48000.5, 1024);
-  EXPECT_EQ(host->NLatencyReports(), 5);
+  EXPECT_EQ(host->NLatencyReports(), 3);
   EXPECT_EQ(V(*host).GetCompressor().SampleRate, 192000);
+  host->SetUp(48001.5, 1024); // another whole rate (no longer a quarter of 192 kHz)
+  EXPECT_EQ(host->NLatencyReports(), 4);
+  EXPECT_EQ(host->LastReportedLatency(), 0);
 }
 
 TEST_F(VaroTest, LogicGetsTheLongTailOnEveryReset)
