@@ -256,6 +256,10 @@ tresult IPlugVST3::ReadState(IBStream* stream)
   // The stream in pieces. A read that brings bytes with an error status ends the reading and its bytes are
   // dropped, except in WaveLab, whose streams report errors on good reads.
   const bool waveLab = GetHost() == kHostWaveLab;
+  // The host's stream may hold other data before the state (a project file): positions in the state count
+  // from where it begins.
+  int64 start = 0;
+  if (stream->tell(&start) != kResultOk || start < 0) start = 0;
   IByteChunk chunk;
   uint8_t piece[kStateReadPiece];
   for (;;)
@@ -279,7 +283,7 @@ tresult IPlugVST3::ReadState(IBStream* stream)
   {
     // The flag may lie beyond what the pieces delivered: ask the stream itself.
     int64 at = 0;
-    if (stream->seek(end, IBStream::kIBSeekSet, &at) != kResultOk || at != end ||
+    if (stream->seek(start + end, IBStream::kIBSeekSet, &at) != kResultOk || at != start + end ||
         !ReadExactly(stream, &flag, 4))
       return kResultFalse;
   }
