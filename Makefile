@@ -52,12 +52,17 @@ asan: asan-configure
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS) -LE fuzz
 
-# A short run (10 s) of each fuzz target, in parallel; part of `make test` when the fuzzer runtime is there.
+# The fixed run of each fuzz target, in parallel; part of `make test` when the fuzzer runtime is there. Each
+# runs its seeds, then a fixed number of inputs made from them with a fixed seed, the same in every run; the
+# summary ends with a digest of each target's inputs, and its log (build-asan/tests/fuzz/logs) begins with
+# the command that repeats it.
 fuzz-short:
 	@if [ "$(HAVE_FUZZER)" = ON ]; then \
 	  $(MAKE) --no-print-directory asan-configure && \
 	  cmake --build $(ASAN_BUILD) -j $(JOBS) --target varo_fuzz_targets && \
-	  cd $(ASAN_BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS) -L fuzz; \
+	  rm -f $(ASAN_BUILD)/tests/fuzz/summary.txt && \
+	  (cd $(ASAN_BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS) -L fuzz) && \
+	  echo "== fixed fuzz runs" && sort $(ASAN_BUILD)/tests/fuzz/summary.txt; \
 	else \
 	  echo "clang's fuzzer runtime is not installed (libclang-rt-14-dev): the short fuzz runs are skipped"; \
 	fi

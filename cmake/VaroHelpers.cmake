@@ -26,13 +26,16 @@ function(varo_add_bench)
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
-# varo_add_fuzz_target(NAME name SOURCES a.cpp LIBS lib1 lib2 [INSTRUMENT lib1 ...])
+# varo_add_fuzz_target(NAME name SOURCES a.cpp LIBS lib1 lib2 RUNS n [INSTRUMENT lib1 ...])
 # A libFuzzer program of tests/fuzz (only in a build with VARO_FUZZ). INSTRUMENT names the libraries whose
 # code it reads through: they get the coverage feedback that steers the fuzzer. After linking, the program
-# writes its own seeds (its header bytes in front of the golden files it names). CTest runs it for a short
-# while (label "fuzz"); `make fuzz` runs it longer. Corpora stay in the build folder.
+# writes its own seeds (its header bytes in front of the golden files it names). CTest runs its fixed run
+# (label "fuzz"): the seeds, then RUNS inputs made from them with the seed VARO_FUZZ_SEED, the same every
+# time (chosen to take a few seconds); `make fuzz` lets libFuzzer explore for a given time. Corpora stay in
+# the build folder.
+set(VARO_FUZZ_SEED 1 CACHE STRING "The seed of the fuzz targets' fixed runs in make test")
 function(varo_add_fuzz_target)
-  cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS;INSTRUMENT" ${ARGN})
+  cmake_parse_arguments(F "" "NAME;RUNS" "SOURCES;LIBS;INSTRUMENT" ${ARGN})
   add_executable(${F_NAME} ${F_SOURCES})
   target_link_libraries(${F_NAME} PRIVATE varo_fuzz_support ${F_LIBS})
   target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
@@ -45,10 +48,11 @@ function(varo_add_fuzz_target)
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${seeds}
     COMMAND ${CMAKE_COMMAND} -E env VARO_FUZZ_WRITE_SEEDS=${seeds} $<TARGET_FILE:${F_NAME}>
     COMMENT "Writing the seeds of ${F_NAME}")
-  # No TIMEOUT property: the run ends itself after VARO_FUZZ_SECONDS, and `make fuzz` gives ctest a limit
-  # to match its longer runs.
+  # No TIMEOUT property: a fixed run ends after its inputs (each one has 10 s), and `make fuzz` gives ctest a
+  # limit to match its longer runs.
   add_test(NAME ${F_NAME}
-    COMMAND ${PROJECT_SOURCE_DIR}/tests/fuzz/run-target.sh ${F_NAME} $<TARGET_FILE:${F_NAME}> ${VARO_FUZZ_DIR})
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/fuzz/run-target.sh ${F_NAME} $<TARGET_FILE:${F_NAME}> ${VARO_FUZZ_DIR}
+            ${F_RUNS} ${VARO_FUZZ_SEED})
   set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz ENVIRONMENT "VARO_FUZZ_DICT=${VARO_FUZZ_DICT}")
   add_dependencies(varo_fuzz_targets ${F_NAME})
 endfunction()

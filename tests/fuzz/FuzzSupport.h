@@ -102,6 +102,16 @@ struct Seed
 };
 // Writes the seeds and exits when the variable is set; returns otherwise.
 void WriteSeedsIfAsked(const std::vector<Seed>& seeds);
+
+// The fixed runs of `make test`, which repeat exactly: a target started as
+//   TARGET -varo_runs=N [-varo_seed=S] [-dict=FILE] [-artifact_prefix=PREFIX] SEED_FOLDER...
+// runs every seed as it stands, then N inputs that it makes from the seeds by mutations a generator seeded
+// with S chooses (bits, bytes, numbers, the dictionary's words, cuts, copies and splices), and exits. The
+// inputs depend on nothing else (not on coverage, timing or addresses), so the same command runs the same
+// inputs; a digest of them is printed at the end. An input that breaks a rule, trips a sanitizer or runs
+// longer than 10 s is written to PREFIX followed by "fixed-S-<number>". Called last in
+// LLVMFuzzerInitialize; returns when -varo_runs is not given, and libFuzzer explores as usual.
+void RunFixedInputsIfAsked(int argc, char** argv);
 std::string ReadFile(const std::string& path);
 // A golden file of tests/data, e.g. "plugin/preset3.fxp".
 std::string GoldenFile(const std::string& relativePath);

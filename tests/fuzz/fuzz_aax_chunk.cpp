@@ -70,7 +70,7 @@ const AAX_ChunkHeader* Header(const std::vector<uint8_t>& record)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
   gWorld = new World();
   const std::string stream = GoldenFile("vst3/default-state.bin");
@@ -79,6 +79,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
       {"state", {}, stream.substr(0, stream.size() - 4)},
       {"plain-values", {}, Bytes(gWorld->Plug->GetPreset(2)->Chunk)},
   });
+  RunFixedInputsIfAsked(*argc, *argv);
   return 0;
 }
 

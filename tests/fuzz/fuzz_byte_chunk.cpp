@@ -187,7 +187,7 @@ void RunOperation(const IByteChunk& chunk, const uint8_t* op)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
   WriteSeedsIfAsked({
       {"state", {1, kGetStr, 0, 0, 0, 0, 0, 0, 0, 0}, GoldenFile("vst3/default-state.bin")},
@@ -196,6 +196,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
        GoldenFile("plugin/preset3.fxp")},
       {"bank", {1, kPutAndRead, 0, 0, 0, 0, 255, 0, 0, 0}, GoldenFile("plugin/factory_bank.bin")},
   });
+  RunFixedInputsIfAsked(*argc, *argv);
   return 0;
 }
 

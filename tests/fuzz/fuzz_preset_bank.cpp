@@ -22,7 +22,7 @@ VaroInstances* gWorld = nullptr;
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
   gWorld = new VaroInstances();
   const std::string golden = GoldenFile("plugin/factory_bank.bin");
@@ -33,6 +33,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
       {"factory-at-5", {kEditorClosed, 5}, std::string(5, '\xA5') + golden},
       {"other-plugin", {kEditorClosed, 0}, GoldenFile("core/bank.bin")},
   });
+  RunFixedInputsIfAsked(*argc, *argv);
   return 0;
 }
 

@@ -51,7 +51,7 @@ std::string ParameterModeFile(iplug::IPluginBase& plug)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
   gWorld = new VaroInstances();
   gFile = new ScratchFile(".fxp");
@@ -64,6 +64,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
       {"parameter-mode", {kEditorOnOwnRecord}, ParameterModeFile(plug)},
       {"other-plugin", {kEditorClosed}, GoldenFile("core/low.fxp")},
   });
+  RunFixedInputsIfAsked(*argc, *argv);
   return 0;
 }
 

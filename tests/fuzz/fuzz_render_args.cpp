@@ -105,7 +105,7 @@ void CheckValue(const varo::host::ParameterDesc& p, const std::string& text)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
   gWorld = new World();
   WriteSeedsIfAsked({
@@ -117,6 +117,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
       {"list", {}, Joined({"--list", "--plugin", "x.vst3"})},
       {"files", {}, Joined({"--", "-odd.wav", "--help"})},
   });
+  RunFixedInputsIfAsked(*argc, *argv);
   return 0;
 }
 

@@ -64,7 +64,7 @@ std::string Framed(const std::string& text)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
   gWorld = new VaroInstances();
   const std::string json = GoldenFile("plugin/default_state.json");
@@ -79,6 +79,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
       {"plain-other", {Choice(kEditorOnOtherRecord, kRawChunk), 0}, plain},
       {"block-at-3", {Choice(kEditorClosed, kRawChunk), 3}, Framed(json)},
   });
+  RunFixedInputsIfAsked(*argc, *argv);
   return 0;
 }
 

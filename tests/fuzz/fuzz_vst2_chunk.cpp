@@ -52,7 +52,7 @@ Instance* gInstance = nullptr;
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
   gInstance = new Instance();
   const std::string stream = GoldenFile("vst3/default-state.bin");
@@ -63,6 +63,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
       {"bare-state", {1}, stream.substr(0, stream.size() - 4)},
       {"program-as-bank", {0}, GoldenFile("vst2/program-default.bin")},
   });
+  RunFixedInputsIfAsked(*argc, *argv);
   return 0;
 }
 

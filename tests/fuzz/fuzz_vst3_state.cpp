@@ -112,7 +112,7 @@ std::vector<uint8_t> Written(Vst::IComponent& component)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
   gInstances = {new Instance("varo-fuzz"), new Instance("WaveLab Pro")};
   // The factory starts the idle timer, whose ticks would move parameters between the reads of one input
@@ -134,6 +134,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
       {"golden-no-seek", noSeek, golden},
       {"plain-values", ordinary, Bytes(gInstances[0]->Plug->GetPreset(1)->Chunk) + std::string(4, '\0')},
   });
+  RunFixedInputsIfAsked(*argc, *argv);
   return 0;
 }
 

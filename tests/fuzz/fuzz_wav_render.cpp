@@ -127,7 +127,7 @@ void Render(varo::host::Vst3Plugin& plugin, varo::host::AudioSource& source, int
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
   gWorld = new World();
   WriteSeedsIfAsked({
@@ -137,6 +137,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
       {"mono-1k-float", {0}, FloatWav(1, 1000, 50)},
       {"stereo-44k-pcm16", {5}, Pcm16Wav(2, 44100, 120)},
   });
+  RunFixedInputsIfAsked(*argc, *argv);
   return 0;
 }
 
