@@ -152,6 +152,7 @@ intptr_t IPlugVST2::Dispatch(int opCode, int index, intptr_t value, void* ptr, f
   {
   case vst2::kOpen:
     LookUpHostIdentity();
+    SetUpWhileSuspended();
     return 0;
 
   // ---- Parameters ----
@@ -184,6 +185,8 @@ intptr_t IPlugVST2::Dispatch(int opCode, int index, intptr_t value, void* ptr, f
   // ---- Processing set-up ----
   case vst2::kSampleRate:
     if (std::isfinite(opt) && opt > 0.f) mHostSampleRate = opt;
+    // While processing runs, the new rate waits for the next resume.
+    if (!mResumed) SetUpWhileSuspended();
     return 0;
   case vst2::kMaxBlockFrames:
     mHostBlockSize = static_cast<int>(std::clamp<intptr_t>(value, 0, INT_MAX));
@@ -375,18 +378,46 @@ intptr_t IPlugVST2::SetSpeakerArrangement(const vst2::SpeakerSetup* in, const vs
 
 // ---- Processing set-up ----
 
+int IPlugVST2::SetUpBlockSize() const
+{
+  // Blocks longer than the plug-in ever sees are processed in pieces, so a host's announcement of more
+  // (16 M frames, INT_MAX) sizes nothing beyond them.
+  return std::min(mHostBlockSize, kMaxBlockFrames);
+}
+
+void IPlugVST2::SetUpWhileSuspended()
+{
+  // The plug-in finds its latency at the rate while it sets up. The record takes it at once, for the host to
+  // read when this request returns; the notice that it changed waits for the next idle tick, outside the
+  // request.
+  mQuietLatency = true;
+  try
+  {
+    SetupProcessing(mHostSampleRate, SetUpBlockSize());
+  }
+  catch (...)
+  {
+    mQuietLatency = false;
+    throw;
+  }
+  mQuietLatency = false;
+}
+
 void IPlugVST2::Resume()
 {
-  // Blocks longer than the host announced, or than the plug-in ever sees, are processed in pieces.
-  const int frames = mHostBlockSize > 0 ? std::min(mHostBlockSize, kMaxBlockFrames) : 512;
-  mScratchFrames = 0;
-  const auto n = static_cast<size_t>(frames);
-  mIn64.assign(static_cast<size_t>(NInChannels()), std::vector<double>(n, 0.));
-  mOut64.assign(static_cast<size_t>(NOutChannels()), std::vector<double>(n, 0.));
+  // Blocks longer than the host announced are processed in pieces too.
+  const int blockSize = SetUpBlockSize();
+  const auto frames = static_cast<size_t>(blockSize > 0 ? blockSize : 512);
+  // Everything is allocated before anything changes: a set-up that runs out of memory leaves the last one
+  // working, and the next resume tries again.
+  std::vector<std::vector<double>> in(static_cast<size_t>(NInChannels()), std::vector<double>(frames, 0.));
+  std::vector<std::vector<double>> out(static_cast<size_t>(NOutChannels()), std::vector<double>(frames, 0.));
   if (!mHostLookedUp) LookUpHostIdentity();
   SetConnectedInputs(mConnectedInputs.load());
-  SetupProcessing(mHostSampleRate, mHostBlockSize);
-  mScratchFrames = frames;
+  SetupProcessing(mHostSampleRate, blockSize);
+  mIn64.swap(in);
+  mOut64.swap(out);
+  mScratchFrames = static_cast<int>(frames);
   mResumed = true;
 }
 
@@ -488,6 +519,12 @@ void IPlugVST2::VSTProcessDoubleReplacing(vst2::EffectRecord* effect, double** i
 
 void IPlugVST2::OnLatencyChanged(int samples)
 {
+  if (mQuietLatency)
+  {
+    mRecord.latencySamples = std::max(0, samples);
+    if (mRecord.latencySamples != mLatencyTold.load()) mLatencyNoticePending.store(true);
+    return;
+  }
   if (samples == mLatencyTold.load()) return;
   // The record is the host's to read on its own thread, and the notice must come from that side: from the
   // audio thread both wait for the next idle tick.

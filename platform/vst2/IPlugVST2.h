@@ -94,6 +94,9 @@ private:
   intptr_t HostCall(int opCode, int index = 0, intptr_t value = 0, void* ptr = nullptr,
                     float opt = 0.f) const;
   void LookUpHostIdentity();
+  int SetUpBlockSize() const;
+  // The processing set-up at the host's rate while processing is suspended (at open, at a rate change).
+  void SetUpWhileSuspended();
   void Resume();
   void Suspend();
   intptr_t CanDo(const char* text);
@@ -110,7 +113,8 @@ private:
   vst2::HostCallback mHostCallback = nullptr;
   vst2::EffectRecord mRecord{};
 
-  // Set-up as the host gives it; applied when processing resumes.
+  // Set-up as the host gives it; applied when processing resumes, and also at open and at a rate change
+  // while suspended, so that the record's initial delay holds the latency of the rate from the start.
   double mHostSampleRate = 44100.;
   int mHostBlockSize = 0;
   bool mResumed = false;
@@ -121,6 +125,9 @@ private:
   // Latency: the value the host was last told, and a notice the audio thread left for the next idle tick.
   std::atomic<int> mLatencyTold{0};
   std::atomic<bool> mLatencyNoticePending{false};
+  // Set while a set-up runs inside a host request while suspended: a latency change then goes into the record
+  // at once and is told at the next idle tick.
+  bool mQuietLatency = false;
   std::atomic<bool> mInProcess{false};
 
   // Chunk buffers, one per kind, owned by the instance.

@@ -143,20 +143,26 @@ TEST(Vst2Process, SpeakerArrangementsFollowTheChannelLayouts)
   EXPECT_EQ(p.dispatch(vst2::kInputPinInfo, 0, 0, nullptr), 0);
 }
 
-TEST(Vst2Process, LatencyReachesTheHostThroughTheInitialDelayAndIOChanged)
+TEST(Vst2Process, LatencyReachesTheHostThroughTheInitialDelayAndIOChangedAfterTheRequest)
 {
   struct Step
   {
     float rate;
     int latency;
-    bool told;
+    bool changed;
   };
   // 44.1 kHz runs 4x (5 samples), 96 kHz 2x (4), 32 kHz not at all (0).
-  const Step steps[] = {
-      {44100, 5, true}, {48000, 5, false}, {96000, 4, true}, {32000, 0, true}, {32000, 0, false}};
+  const Step steps[] = {{48000, 5, false}, {96000, 4, true}, {32000, 0, true}, {32000, 0, false}, {44100, 5, true}};
   Vst2Plugin p(vst2Module());
-  p.open();
-  EXPECT_EQ(p.effect()->latencySamples, 0);
+  const auto toldOutsideTheRequest = [&p]
+  {
+    return p.waitForCall([](const HostCall& c)
+                         { return c.opcode == vst2::kHostLayoutChanged && c.thread != std::this_thread::get_id(); },
+                         std::chrono::seconds(10));
+  };
+  p.open(); // at the rate the plug-in starts with, 44.1 kHz
+  EXPECT_EQ(p.effect()->latencySamples, 5);
+  EXPECT_TRUE(toldOutsideTheRequest());
   for (const Step& s : steps)
   {
     SCOPED_TRACE(s.rate);
@@ -164,7 +170,12 @@ TEST(Vst2Process, LatencyReachesTheHostThroughTheInitialDelayAndIOChanged)
     p.dispatch(vst2::kActivation, 0, 0);
     p.start(s.rate, 512);
     EXPECT_EQ(p.effect()->latencySamples, s.latency);
-    EXPECT_EQ(p.calls(iplug::vst2::kHostLayoutChanged).size(), s.told ? 1u : 0u);
+    // Never from inside the host's own request: the notice comes from the next idle tick.
+    for (const HostCall& c : p.calls(vst2::kHostLayoutChanged)) EXPECT_NE(c.thread, std::this_thread::get_id());
+    if (s.changed)
+    {
+      EXPECT_TRUE(toldOutsideTheRequest());
+    }
   }
   EXPECT_EQ(p.dispatch(iplug::vst2::kTailFrames), 0);
 }
