@@ -17,6 +17,7 @@
 #include "host/DemoProgram.h"
 #include "host/RenderOptions.h"
 #include "host/Vst3Plugin.h"
+#include "platform/core/NumberText.h"
 
 namespace varo::host
 {
@@ -83,9 +84,8 @@ void listParameters(const Vst3Plugin& plugin, std::ostream& out)
     if (!p.valueNames.empty())
     {
       // Named steps ("Stereo", "on") read better than their numbers.
-      char* end = nullptr;
-      std::strtod(p.valueNames.front().c_str(), &end);
-      named = end == p.valueNames.front().c_str();
+      double number = 0;
+      named = iplug::ReadNumber(p.valueNames.front(), number) == 0;
     }
     if (named)
     {

@@ -1,9 +1,9 @@
 #include "host/RenderOptions.h"
+#include "platform/core/NumberText.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <iterator>
 
 namespace varo::host
@@ -42,11 +42,9 @@ std::string trimBlanks(const std::string& text)
 bool readNumber(const std::string& text, double& value, std::string& rest)
 {
   const std::string trimmed = trimBlanks(text);
-  const char* begin = trimmed.c_str();
-  char* end = nullptr;
-  value = std::strtod(begin, &end);
-  if (end == begin) return false;
-  rest = trimBlanks(end);
+  const size_t read = iplug::ReadNumber(trimmed, value);
+  if (read == 0) return false;
+  rest = trimBlanks(trimmed.substr(read));
   return true;
 }
 

@@ -37,9 +37,9 @@ constexpr float kMinEditorScale = 0.5f;
 constexpr float kMaxEditorScale = 2.f;
 
 // How varo-render reads every number given on its command line (--block, --scale, --set): blanks around the
-// text are ignored, a sign (+ or -) may lead, and the rest is what strtod reads. value gets the number (not
-// always finite: "inf", or a text too long for a double), rest what follows it without blanks. False when
-// the text does not begin with a number.
+// text are ignored, a sign (+ or -) may lead, then decimal digits with a '.' and an exponent, or "inf" or
+// "nan", whatever the locale. value gets the number (not always finite: "inf", or a text too long for a
+// double), rest what follows it without blanks. False when the text does not begin with a number.
 bool readNumber(const std::string& text, double& value, std::string& rest);
 // The text without the blanks (spaces, tabs, line ends) around it.
 std::string trimBlanks(const std::string& text);

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 
 #include "host/RenderOptions.h"
+#include "platform/core/NumberText.h"
 #include "platform/vst3/IEditorSnapshot.h"
 #include "platform/vst3/Vst3Strings.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
@@ -31,9 +31,7 @@ std::string lower(std::string s)
 
 std::string formatNumber(double v)
 {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", v);
-  return buf;
+  return iplug::FormatGeneral(v);
 }
 
 } // namespace

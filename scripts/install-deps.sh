@@ -12,8 +12,8 @@ packages=(
   # plug-in interfaces: VST3 SDK headers (inside JUCE's module copy); a second declaration of the VST 2.4
   # interface (GPL), which only the test of our own declaration includes
   juce-modules-source-data fst-dev
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  # tests and benchmarks; glibc's locale sources, from which the locale tests compile a German locale
+  libgtest-dev libgmock-dev libbenchmark-dev locales
   # the editor's window tests: their own X server, XTest input
   xvfb libxtst-dev
   # the sanitizer suites and the fuzz targets: clang with its runtimes (libFuzzer), llvm-symbolizer for reports

@@ -1,13 +1,11 @@
 #include "platform/aax/AAXParameters.h"
 
 #include "platform/core/IParam.h"
+#include "platform/core/NumberText.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 namespace iplug
 {
@@ -64,11 +62,7 @@ double AAXParamShapeTaper::RealToNormalized(double real) const
 
 std::string AAXNumberDisplay::ValueToText(double real) const
 {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", mDecimals, real);
-  std::string s = text;
-  // A negative zero, and whatever rounds to zero, shows without its sign.
-  if (s[0] == '-' && s.find_first_not_of("0.", 1) == std::string::npos) s.erase(0, 1);
+  std::string s = FormatFixed(real, mDecimals);
   if (!mUnit.empty()) s += " " + mUnit;
   return s;
 }
@@ -77,10 +71,10 @@ bool AAXNumberDisplay::TextToValue(const std::string& text, double& real) const
 {
   const std::string s = Trim(text);
   if (s.empty()) return false;
-  char* end = nullptr;
-  const double parsed = std::strtod(s.c_str(), &end);
-  if (end == s.c_str() || !std::isfinite(parsed)) return false;
-  const std::string rest = Trim(end);
+  double parsed = 0.;
+  const size_t read = ReadNumber(s, parsed);
+  if (read == 0 || !std::isfinite(parsed)) return false;
+  const std::string rest = Trim(s.substr(read));
   if (!rest.empty() && !EqualsNoCase(rest, mUnit)) return false;
   real = parsed;
   return true;

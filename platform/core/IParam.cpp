@@ -1,11 +1,9 @@
 #include "platform/core/IParam.h"
+#include "platform/core/NumberText.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 namespace iplug
 {
@@ -114,11 +112,7 @@ std::string IParam::GetDisplay(double value) const
     decimals = std::min(6, static_cast<int>(std::ceil(-std::log10(mStep) - 1e-9)));
   else if (mType == Type::Double && mStep <= 0.)
     decimals = 2;
-  char text[64];
-  std::snprintf(text, sizeof(text), "%.*f", decimals, value);
-  // A negative zero (and anything that prints as zero) shows without its sign.
-  if (text[0] == '-' && std::strspn(text + 1, "0.") == std::strlen(text + 1)) return std::string(text + 1);
-  return text;
+  return FormatFixed(value, decimals);
 }
 
 std::string IParam::GetDisplayWithLabel(double value) const
@@ -162,10 +156,10 @@ bool IParam::StringToValue(const char* text, double& value) const
     }
   }
   if (s.empty()) return false;
-  char* end = nullptr;
-  const double parsed = std::strtod(s.c_str(), &end);
-  if (end == s.c_str() || !std::isfinite(parsed)) return false;
-  std::string rest = Trim(end);
+  double parsed = 0.;
+  const size_t read = ReadNumber(s, parsed);
+  if (read == 0 || !std::isfinite(parsed)) return false;
+  std::string rest = Trim(s.c_str() + read);
   if (!rest.empty() && !EqualsNoCase(rest, mLabel)) return false;
   value = Constrain(parsed);
   return true;

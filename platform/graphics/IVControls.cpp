@@ -1,9 +1,9 @@
 #include "platform/graphics/IVControls.h"
 
 #include "platform/core/IParam.h"
+#include "platform/core/NumberText.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace iplug::igraphics
 {
@@ -327,9 +327,7 @@ void IVKnobControl::Draw(IGraphics& g)
     SetValueStr(p->GetDisplayWithLabel(p->FromNormalized(GetValue())).c_str());
   else
   {
-    char text[32];
-    std::snprintf(text, sizeof(text), "%.2f", GetValue());
-    SetValueStr(text);
+    SetValueStr(FormatFixed(GetValue(), 2).c_str());
   }
   DrawValue(g, mValueMouseOver);
 }

@@ -322,8 +322,10 @@ intptr_t IPlugVST2::StringToParameter(int index, const char* text)
   if (!text) return 1;
   double value = 0.;
   if (!param->StringToValue(text, value)) return 0;
+  // The user typed it into the host's field, on the host's user-interface thread: an edit of the user's, as
+  // one in the editor is ("Link IO" moves the partner gain), not the host's automation.
   param->Set(value);
-  OnParamChange(index, ChangeSource::Host, -1);
+  OnParamChange(index, ChangeSource::UI, -1);
   return 1;
 }
 
