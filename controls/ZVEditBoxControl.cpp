@@ -15,10 +15,9 @@ void ZVEditBoxControl::OnMouseDblClick(float, float, const IMouseMod&)
 void ZVEditBoxControl::OnTextEntryCompletion(const char* str, int)
 {
   mStr = str ? str : "";
-  // The receiver reads the characters during the call; the size is that of the address.
-  const char* chars = mStr.c_str();
+  // The receiver reads the characters, their terminator included, during the call.
   if (auto* dlg = GetDelegate())
-    dlg->SendArbitraryMsgFromUI(MsgTextEntered, GetParamIdx(0), static_cast<int>(sizeof(chars)), chars);
+    dlg->SendArbitraryMsgFromUI(MsgTextEntered, GetParamIdx(0), static_cast<int>(mStr.size() + 1), mStr.c_str());
 }
 
 void ZVEditBoxControl::Draw(IGraphics& g)

@@ -20,10 +20,9 @@ constexpr IRECT kBubbleMinimumContent(0.f, 0.f, 50.f, 30.f);
 void SendPathMessage(IControl* caller, int msgTag, const std::string& fileName)
 {
   if (fileName.empty() || !caller) return;
-  // The receiver reads the text during the call; the size field is that of the address.
-  const char* chars = fileName.c_str();
+  // The receiver reads the text, its terminator included, during the call.
   if (auto* dlg = caller->GetDelegate())
-    dlg->SendArbitraryMsgFromUI(msgTag, 0, static_cast<int>(sizeof(chars)), chars);
+    dlg->SendArbitraryMsgFromUI(msgTag, 0, static_cast<int>(fileName.size() + 1), fileName.c_str());
 }
 } // namespace
 

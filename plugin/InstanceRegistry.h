@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,6 +40,7 @@ struct InstanceRecord
   // owner applies only flagged values, so a value its own audio thread has stored in the parameter
   // but not yet in the record is never taken for a remote edit and reverted.
   std::atomic<uint32_t> RemoteEdits{0};
+  static_assert(kNumParams <= std::numeric_limits<uint32_t>::digits, "RemoteEdits has a bit for every parameter");
 
   void StoreRemote(int index, double value)
   {

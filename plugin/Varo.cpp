@@ -682,17 +682,23 @@ void Varo::StepAutoPeakReduction(const InstanceRecord* own)
 bool Varo::HandleEditorMessage(int msgTag, int ctrlTag, int dataSize, const void* data)
 {
   (void)ctrlTag;
-  (void)dataSize;
+  // The data is read no further than its size: a path up to its terminator, a slot as a 32-bit number.
+  const auto path = [&]
+  {
+    const char* text = static_cast<const char*>(data);
+    return std::string(text, strnlen(text, static_cast<size_t>(dataSize)));
+  };
+  const bool hasData = data && dataSize > 0;
   switch (msgTag)
   {
   case MsgSavePresetFile:
-    if (data) SavePresetFile(static_cast<const char*>(data));
+    if (hasData) SavePresetFile(path().c_str());
     break;
   case MsgLoadPresetFile:
-    if (data) LoadPresetFile(static_cast<const char*>(data));
+    if (hasData) LoadPresetFile(path().c_str());
     break;
   case MsgRestorePreset:
-    if (data)
+    if (data && dataSize >= static_cast<int>(sizeof(int32_t)))
     {
       int32_t index = 0;
       std::memcpy(&index, data, sizeof(index));

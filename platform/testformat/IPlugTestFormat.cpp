@@ -32,7 +32,12 @@ void IPlugTestFormat::SendArbitraryMsgFromUI(int msgTag, int ctrlTag, int dataSi
 {
   EditorMessageRecord m{msgTag, ctrlTag, dataSize, 0, {}};
   if (data && dataSize == static_cast<int>(sizeof(int32_t))) std::memcpy(&m.Number, data, sizeof(int32_t));
-  if (data && dataSize == static_cast<int>(sizeof(const char*))) m.Text = static_cast<const char*>(data);
+  // Anything else is taken for a text, read no further than its size.
+  if (data && dataSize > 0 && dataSize != static_cast<int>(sizeof(int32_t)))
+  {
+    const char* text = static_cast<const char*>(data);
+    m.Text.assign(text, strnlen(text, static_cast<size_t>(dataSize)));
+  }
   mMessages.push_back(m);
   IPlugAPIBase::SendArbitraryMsgFromUI(msgTag, ctrlTag, dataSize, data);
 }

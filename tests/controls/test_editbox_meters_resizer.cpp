@@ -26,7 +26,7 @@ TEST_F(ControlsTest, EditBoxIgnoresPressesAndDragsAndAnnouncesTypedText)
   EXPECT_TRUE(script->Requests().empty());
   EXPECT_TRUE(dlg.edits.empty());
 
-  // Longer than the size field: the receiver reads the characters during the call.
+  // A text of any length goes whole, its size counting the terminator.
   const std::string longName = "A rather long name for one instance of the compressor";
   script->EnterText(longName);
   g.OnMouseDblClick(150, 110, IMouseMod(true));
@@ -36,7 +36,7 @@ TEST_F(ControlsTest, EditBoxIgnoresPressesAndDragsAndAnnouncesTypedText)
   ASSERT_EQ(dlg.messages.size(), 1u);
   EXPECT_EQ(dlg.messages[0].msgTag, 99);
   EXPECT_EQ(dlg.messages[0].ctrlTag, FakeDelegate::kWet);
-  EXPECT_EQ(dlg.messages[0].dataSize, 8);
+  EXPECT_EQ(dlg.messages[0].dataSize, static_cast<int>(longName.size() + 1));
   EXPECT_EQ(dlg.messages[0].text, longName);
   EXPECT_TRUE(dlg.edits.empty()); // never turned into a parameter value
   EXPECT_DOUBLE_EQ(dlg.GetParam(FakeDelegate::kWet)->Value(), 100.);

@@ -171,7 +171,8 @@ TEST_F(EditorCallbacksTest, SaveAndLoadCustomPresetGoThroughTheFileDialog)
   EXPECT_TRUE(Messages().empty());
   script->ChooseFile(path);
   Click(*Control(kSave));
-  EXPECT_EQ(Messages(), (std::vector<EditorMessageRecord>{{MsgSavePresetFile, 0, 8, 0, path}}));
+  const int pathBytes = static_cast<int>(path.size() + 1);
+  EXPECT_EQ(Messages(), (std::vector<EditorMessageRecord>{{MsgSavePresetFile, 0, pathBytes, 0, path}}));
   EXPECT_TRUE(std::filesystem::exists(path));
 
   // LOAD, "Load custom preset": an open dialog for fxp; cancelled, nothing; chosen, the file is loaded.
@@ -187,7 +188,7 @@ TEST_F(EditorCallbacksTest, SaveAndLoadCustomPresetGoThroughTheFileDialog)
   script->ChooseMenuItem(0);
   script->ChooseFile(path);
   Click(*Control(kLoad));
-  EXPECT_EQ(Messages(), (std::vector<EditorMessageRecord>{{MsgLoadPresetFile, 0, 8, 0, path}}));
+  EXPECT_EQ(Messages(), (std::vector<EditorMessageRecord>{{MsgLoadPresetFile, 0, pathBytes, 0, path}}));
   EXPECT_EQ(Plug().GetParam(kGain)->Value(), 64.0);
 }
 

@@ -16,7 +16,7 @@ uint32_t BigEndianAt(const std::string& bytes, size_t pos)
 
 void SendPath(iplug::TestHost& host, int msg, const std::string& path)
 {
-  host.SendMessageFromUI(msg, -1, 8, path.c_str());
+  host.SendMessageFromUI(msg, -1, static_cast<int>(path.size() + 1), path.c_str());
 }
 
 void RestoreViaMessage(iplug::TestHost& host, int32_t index)
@@ -50,7 +50,7 @@ TEST_F(VaroTest, RestorePresetMessage)
   EXPECT_EQ(host->Plug().GetCurrentPresetIdx(), 0);
   for (int i = 0; i < kNumParams; ++i)
     EXPECT_EQ(host->Plug().GetParam(i)->Value(), kParamTable[i].defaultValue) << i;
-  EXPECT_TRUE(host->Plug().HandleEditorMessage(MsgTextEntered, 0, 8, "text"));
+  EXPECT_TRUE(host->Plug().HandleEditorMessage(MsgTextEntered, 0, 5, "text"));
   EXPECT_TRUE(host->Plug().HandleEditorMessage(12345, 0, 0, nullptr));
 }
 

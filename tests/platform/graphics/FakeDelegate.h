@@ -61,7 +61,9 @@ public:
   bool HandleEditorMessage(int msgTag, int ctrlTag, int dataSize, const void* data) override
   {
     Message m{msgTag, ctrlTag, dataSize, {}, -1, data};
-    if (dataSize == 8 && data) m.text = static_cast<const char*>(data);
+    // The edit box's texts (message 99), read no further than their size.
+    if (msgTag == 99 && dataSize > 0 && data)
+      m.text.assign(static_cast<const char*>(data), strnlen(static_cast<const char*>(data), static_cast<size_t>(dataSize)));
     if (dataSize == 1 && data) m.byte = *static_cast<const unsigned char*>(data);
     messages.push_back(m);
     return true;
