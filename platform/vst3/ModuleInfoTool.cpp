@@ -2,6 +2,8 @@
 // factory says into OUT.json, in the layout of the VST3 SDK's module info
 // ("Contents/Resources/moduleinfo.json"), so that hosts and tools that read the file need not load the module
 // to scan it. Run by the build after the module is linked.
+#include "platform/vst3/Vst3Strings.h"
+
 #include "pluginterfaces/base/ipluginbase.h"
 
 #include <nlohmann/json.hpp>
@@ -31,41 +33,10 @@ template <size_t capacity> std::string Text(const char8 (&text)[capacity])
   return std::string(text, n);
 }
 
-// A UTF-16 field of the factory's records as UTF-8; an unpaired surrogate becomes U+FFFD.
+// A UTF-16 field of the factory's records as UTF-8.
 template <size_t capacity> std::string Text(const char16 (&text)[capacity])
 {
-  std::string out;
-  for (size_t i = 0; i < capacity && text[i]; ++i)
-  {
-    char32_t c = static_cast<char16_t>(text[i]);
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < capacity && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char16_t>(text[++i]) - 0xDC00);
-    else if (c >= 0xD800 && c < 0xE000)
-      c = 0xFFFD;
-    if (c < 0x80)
-    {
-      out += static_cast<char>(c);
-    }
-    else if (c < 0x800)
-    {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    else if (c < 0x10000)
-    {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    else
-    {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
+  return iplug::FromString16(text, capacity);
 }
 
 // The class id as the module info writes it: the 16 bytes in their order, as upper-case hexadecimal.
