@@ -81,9 +81,9 @@ void OnPresetMenuChoice(const std::shared_ptr<PresetMenuState>& state, IPopupMen
   if (k == kLoadCustomItem)
   {
     if (IGraphics* ui = loadButton->GetUI())
-      ui->PromptForFile(EFileAction::Open, "fxp",
-                        [state, loadButton](const std::string& fileName, const std::string& path)
-                        { OnPresetFileChosen(state, fileName, path, loadButton); });
+      ui->PromptForFile(
+          EFileAction::Open, "fxp", [state, loadButton](const std::string& fileName, const std::string& path)
+          { OnPresetFileChosen(state, fileName, path, loadButton); }, "", "", kLoadPresetTitle);
     return;
   }
   if (!state->StillShowsPressedRecord()) return;
@@ -103,15 +103,23 @@ void OnPresetFileChosen(const std::shared_ptr<PresetMenuState>& state, const std
 void PromptSavePreset(IControl* caller)
 {
   if (!caller || !caller->GetUI()) return;
-  caller->GetUI()->PromptForFile(EFileAction::Save, "fxp",
-                                 [caller](const std::string& fileName, const std::string& path)
-                                 { OnSaveFileChosen(fileName, path, caller); });
+  caller->GetUI()->PromptForFile(
+      EFileAction::Save, "fxp", [caller](const std::string& fileName, const std::string& path)
+      { OnSaveFileChosen(fileName, path, caller); }, "", "", kSavePresetTitle);
 }
 
 void OnSaveFileChosen(const std::string& fileName, const std::string& path, IControl* saveButton)
 {
   (void)path;
   SendPathMessage(saveButton, MsgSavePresetFile, fileName);
+}
+
+void ShowPresetFileFailure(IGraphics& ui, bool save, const std::string& path, const std::string& reason)
+{
+  const std::string text =
+      std::string(save ? "The preset could not be saved as\n" : "The preset could not be loaded from\n") + path +
+      "\n" + reason;
+  ui.ShowMessageBox(text.c_str(), save ? "Preset not saved" : "Preset not loaded", EMsgBoxType::OK);
 }
 
 void ShowValueBubble(IControl* caller)

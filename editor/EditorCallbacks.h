@@ -58,10 +58,16 @@ void OnPresetMenuChoice(const std::shared_ptr<PresetMenuState>& state, iplug::ig
 // The open dialog's answer: nothing for an empty file name, else the load message with its path.
 void OnPresetFileChosen(const std::shared_ptr<PresetMenuState>& state, const std::string& fileName,
                         const std::string& path, iplug::igraphics::IControl* loadButton);
+// The titles of the file dialogs.
+inline constexpr char kSavePresetTitle[] = "Save preset as";
+inline constexpr char kLoadPresetTitle[] = "Load preset file";
 // The SAVE button: a save dialog for an "fxp" file.
 void PromptSavePreset(iplug::igraphics::IControl* caller);
 // The save dialog's answer: nothing for an empty file name, else the save message with its path.
 void OnSaveFileChosen(const std::string& fileName, const std::string& path,
                       iplug::igraphics::IControl* saveButton);
+// A preset file that could not be saved or loaded: a message box with the file and the reason.
+void ShowPresetFileFailure(iplug::igraphics::IGraphics& ui, bool save, const std::string& path,
+                           const std::string& reason);
 // The knobs: the value bubble right of the knob with its parameter's display text and unit.
 void ShowValueBubble(iplug::igraphics::IControl* caller);

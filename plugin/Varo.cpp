@@ -692,10 +692,16 @@ bool Varo::HandleEditorMessage(int msgTag, int ctrlTag, int dataSize, const void
   switch (msgTag)
   {
   case MsgSavePresetFile:
-    if (hasData) SavePresetFile(path().c_str());
-    break;
   case MsgLoadPresetFile:
-    if (hasData) LoadPresetFile(path().c_str());
+    if (hasData)
+    {
+      const std::string file = path();
+      const bool save = msgTag == MsgSavePresetFile;
+      std::string reason;
+      // A file that could not be written or read is the user's to know about: the editor that asked says so.
+      if (!(save ? SavePresetFile(file.c_str(), &reason) : LoadPresetFile(file.c_str(), &reason)) && GetUI())
+        ShowPresetFileFailure(*GetUI(), save, file, reason);
+    }
     break;
   case MsgRestorePreset:
     if (data && dataSize >= static_cast<int>(sizeof(int32_t)))

@@ -1,8 +1,16 @@
 #include "platform/core/IPluginBase.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace iplug
 {
@@ -410,36 +418,111 @@ bool IPluginBase::LoadPresetFileBytes(const IByteChunk& file)
   return true;
 }
 
-bool IPluginBase::SavePresetFile(const char* path)
+namespace
 {
-  if (!path || !path[0]) return false;
-  IByteChunk file;
-  if (!MakePresetFileBytes(file)) return false;
-  FILE* fp = std::fopen(path, "wb");
-  if (!fp) return false;
-  const bool written = std::fwrite(file.GetData(), 1, static_cast<size_t>(file.Size()), fp) ==
-                       static_cast<size_t>(file.Size());
-  const bool closed = std::fclose(fp) == 0;
-  return written && closed;
+std::string ErrorText(int error)
+{
+  return std::error_code(error, std::generic_category()).message();
 }
 
-bool IPluginBase::LoadPresetFile(const char* path)
+// Writes all the bytes to fd; false with errno set when a write fails.
+bool WriteAll(int fd, const uint8_t* data, size_t size)
 {
-  if (!path || !path[0]) return false;
-  FILE* fp = std::fopen(path, "rb");
-  if (!fp) return false;
+  while (size > 0)
+  {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+} // namespace
+
+bool IPluginBase::SavePresetFile(const char* path, std::string* reason)
+{
+  auto fail = [reason](const std::string& why)
+  {
+    if (reason) *reason = why;
+    return false;
+  };
+  if (!path || !path[0]) return fail("No file name was given.");
   IByteChunk file;
-  bool ok = std::fseek(fp, 0, SEEK_END) == 0;
+  if (!MakePresetFileBytes(file)) return fail("The state could not be written.");
+
+  // A link keeps pointing where it did: the file it names is the one replaced.
+  std::string target = path;
+  if (char* resolved = realpath(path, nullptr))
+  {
+    target = resolved;
+    std::free(resolved);
+  }
+  struct stat old{};
+  const bool existed = stat(target.c_str(), &old) == 0;
+  if (existed && S_ISDIR(old.st_mode)) return fail(ErrorText(EISDIR));
+
+  // The bytes go into a new file beside the target, which then takes the target's place in one step: a
+  // write that fails halfway (a full disk) leaves what was there as it was.
+  const size_t slash = target.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string name = target.substr(slash == std::string::npos ? 0 : slash + 1);
+  static std::atomic<unsigned> counter{0};
+  const mode_t mode = existed ? (old.st_mode & 07777) : 0666;
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
+  {
+    temp = folder + "." + name + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return fail(ErrorText(errno));
+  const uint8_t* bytes = file.GetData();
+  bool ok = WriteAll(fd, bytes, static_cast<size_t>(file.Size()));
+  int error = ok ? 0 : errno;
+  // The new file keeps the old one's permissions (its creation was subject to the umask).
+  if (ok && existed) fchmod(fd, mode);
+  if (ok && fsync(fd) != 0) ok = false, error = errno;
+  if (close(fd) != 0 && ok) ok = false, error = errno;
+  if (ok && rename(temp.c_str(), target.c_str()) != 0) ok = false, error = errno;
+  if (!ok)
+  {
+    unlink(temp.c_str());
+    return fail(ErrorText(error));
+  }
+  return true;
+}
+
+bool IPluginBase::LoadPresetFile(const char* path, std::string* reason)
+{
+  auto fail = [reason](const std::string& why)
+  {
+    if (reason) *reason = why;
+    return false;
+  };
+  if (!path || !path[0]) return fail("No file name was given.");
+  FILE* fp = std::fopen(path, "rb");
+  if (!fp) return fail(ErrorText(errno));
+  IByteChunk file;
+  struct stat st{};
+  bool ok = fstat(fileno(fp), &st) == 0;
+  int error = ok ? 0 : errno;
+  if (ok && S_ISDIR(st.st_mode)) ok = false, error = EISDIR;
+  ok = ok && std::fseek(fp, 0, SEEK_END) == 0;
   const long size = ok ? std::ftell(fp) : -1;
-  ok = ok && size >= 0 && size <= kMaxPresetFileBytes && std::fseek(fp, 0, SEEK_SET) == 0;
+  if (ok && (size < 0 || size > kMaxPresetFileBytes)) ok = false, error = EFBIG;
+  ok = ok && std::fseek(fp, 0, SEEK_SET) == 0;
   if (ok)
   {
     file.Resize(static_cast<int>(size));
-    ok = size == 0 ||
-         std::fread(file.GetData(), 1, static_cast<size_t>(size), fp) == static_cast<size_t>(size);
+    ok = size == 0 || std::fread(file.GetData(), 1, static_cast<size_t>(size), fp) == static_cast<size_t>(size);
   }
+  if (!ok && error == 0) error = ferror(fp) ? EIO : errno;
   std::fclose(fp);
-  return ok && LoadPresetFileBytes(file);
+  if (!ok) return fail(ErrorText(error ? error : EIO));
+  if (!LoadPresetFileBytes(file)) return fail(std::string("It is not a preset file of ") + GetProductName() + ".");
+  return true;
 }
 
 } // namespace iplug

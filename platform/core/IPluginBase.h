@@ -134,11 +134,14 @@ public:
   // Applies the bytes of a preset file (chunk mode "FPCh" or parameter mode "FxCk"). A file with another
   // magic, version or unique id, a short or damaged file changes nothing and gives false.
   bool LoadPresetFileBytes(const IByteChunk& file);
-  // Writes a preset file. False, with nothing written, for an empty path or a file that cannot be opened;
-  // false also when a write fails.
-  bool SavePresetFile(const char* path);
-  // Reads and applies a preset file; false for an empty path, an unreadable file or a refused one.
-  bool LoadPresetFile(const char* path);
+  // Writes a preset file. The bytes go into a new file beside it, which then takes its place (a link is
+  // followed, and a replaced file's permissions are kept): a save that fails, whenever it fails, leaves the
+  // folder as it was. False for an empty path or a file that cannot be written, with the reason in words
+  // when one is asked for.
+  bool SavePresetFile(const char* path, std::string* reason = nullptr);
+  // Reads and applies a preset file; false, with nothing changed, for an empty path, an unreadable file or a
+  // refused one, with the reason in words when one is asked for.
+  bool LoadPresetFile(const char* path, std::string* reason = nullptr);
 
 protected:
   // Hooks: after each successful preset restore, and after a preset-file or bank load.

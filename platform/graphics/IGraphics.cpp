@@ -31,6 +31,7 @@ IGraphics::~IGraphics()
   mPopupControl.reset();
   mTextEntryControl.reset();
   mMsgBoxControl.reset();
+  mFilePromptControl.reset();
   mBubble.reset();
   mCornerResizer.reset();
   mControls.clear();
@@ -111,6 +112,12 @@ void IGraphics::SetAllControlsDirty()
   if (mBubble) mBubble->SetDirty(false);
 }
 
+std::array<IControl*, 6> IGraphics::Overlays() const
+{
+  return {mCornerResizer.get(),    mBubble.get(),      mPopupControl.get(), mTextEntryControl.get(),
+          mFilePromptControl.get(), mMsgBoxControl.get()};
+}
+
 bool IGraphics::IsDirty(IRECT& area)
 {
   IRECT dirty;
@@ -119,11 +126,7 @@ bool IGraphics::IsDirty(IRECT& area)
     if (c && c->IsDirty()) dirty = dirty.Union(c->GetRECT());
   };
   for (auto& c : mControls) add(c.get());
-  add(mCornerResizer.get());
-  add(mBubble.get());
-  add(mPopupControl.get());
-  add(mTextEntryControl.get());
-  add(mMsgBoxControl.get());
+  for (IControl* c : Overlays()) add(c);
   area = dirty.Intersect(GetBounds());
   return !area.Empty();
 }
@@ -179,8 +182,7 @@ void IGraphics::DrawRegion(const std::vector<IRECT>& requested)
   cairo_paint(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   for (auto& c : mControls) DrawControl(*c, areas);
-  for (IControl* c : {static_cast<IControl*>(mCornerResizer.get()), static_cast<IControl*>(mBubble.get()),
-                      mPopupControl.get(), mTextEntryControl.get(), mMsgBoxControl.get()})
+  for (IControl* c : Overlays())
     if (c) DrawControl(*c, areas);
   cairo_restore(cr);
   cairo_surface_flush(mSurface);
@@ -199,8 +201,7 @@ void IGraphics::OnFrame()
   mProvider->OnFrame(*this);
   // Each dirty control's area on its own, so that distant meters do not redraw everything between them.
   std::vector<IRECT> areas;
-  for (IControl* c : {static_cast<IControl*>(mCornerResizer.get()), static_cast<IControl*>(mBubble.get()),
-                      mPopupControl.get(), mTextEntryControl.get(), mMsgBoxControl.get()})
+  for (IControl* c : Overlays())
     if (c && c->IsDirty()) areas.push_back(c->GetRECT());
   for (auto& c : mControls)
     if (c->IsDirty()) areas.push_back(c->GetRECT());

@@ -11,6 +11,7 @@
 
 #include <cairo.h>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -178,10 +179,21 @@ public:
   EMsgBoxResult ShowMessageBox(const char* str, const char* caption, EMsgBoxType type,
                                IMsgBoxCompletionHandlerFunc completion = nullptr);
   void SetMessageBoxResult(EMsgBoxResult result);
+  // A file dialog titled title (a default one when empty). The completion receives the chosen file's full
+  // path and its folder, or two empty texts when nothing was chosen. A dialog still open is cancelled first.
   void PromptForFile(EFileAction action, const char* ext, IFileDialogCompletionHandlerFunc completion,
-                     const char* fileName = "", const char* dir = "");
+                     const char* fileName = "", const char* dir = "", const char* title = "");
+  // The dialog's answer (empty: cancelled); closes the editor's own file prompt when it is open.
   void SetFileDialogResult(const std::string& fileName);
-  bool ModalIsOpen() const { return mMenu || mTextEntryOpen || mMsgBoxOpen; }
+  // The editor's own file dialog, shown until the answer: the provider hands it over when no dialog program
+  // can be had.
+  void ShowFilePrompt(std::unique_ptr<IControl> prompt);
+  bool FilePromptIsOpen() const { return mFilePromptControl != nullptr; }
+  IControl* GetFilePromptControl() const { return mFilePromptControl.get(); }
+  // Menus, text entry, message boxes and the file prompt take the mouse and the keyboard while open.
+  bool ModalIsOpen() const { return mMenu || mTextEntryOpen || mMsgBoxOpen || mFilePromptControl; }
+  // Asks the back end for the text on the clipboard; it arrives as a key press that types it.
+  void RequestPaste() { mBackend->RequestPaste(); }
 
   // ---- resources
   bool LoadFont(const char* fontID, const char* fileName);
@@ -278,6 +290,10 @@ private:
   void Stroke(const IPattern& p, const IBlend* blend, float thickness,
               const IStrokeOptions& options = IStrokeOptions());
   void InitAttached(IControl* control, int tag, const char* group);
+  // What is drawn over the controls, bottom to top (entries are null while not shown).
+  std::array<IControl*, 6> Overlays() const;
+  // The topmost modal overlay, which takes every press and key while it is open; null when none is.
+  IControl* TopModal() const;
   void BeginGesture(IControl* c);
   FontFace* FindFont(const std::string& fontID);
   void DrawControl(IControl& control, const std::vector<IRECT>& areas);
@@ -309,6 +325,7 @@ private:
   std::unique_ptr<IControl> mPopupControl;     // the in-editor menu while one is shown
   std::unique_ptr<IControl> mTextEntryControl; // the in-editor text field while one is shown
   std::unique_ptr<IControl> mMsgBoxControl;    // the in-editor message box while one is shown
+  std::unique_ptr<IControl> mFilePromptControl; // the in-editor file dialog while one is shown
   friend class IPopupMenuControl;
   friend class ITextEntryControl;
   friend class IMessageBoxControl;

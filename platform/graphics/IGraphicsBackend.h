@@ -24,6 +24,9 @@ public:
   virtual void SetCursor(ECursor cursor) = 0;
   // The context's size in device pixels changed (resizer, host, screen scale).
   virtual void WindowResized(int deviceWidth, int deviceHeight) = 0;
+  // A text field wants the clipboard's text: the back end hands it to the context's OnKeyDown as a key
+  // that types it, when it arrives. Without a clipboard nothing comes.
+  virtual void RequestPaste() {}
 };
 
 } // namespace iplug::igraphics

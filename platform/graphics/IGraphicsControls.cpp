@@ -165,18 +165,17 @@ IControl* IGraphics::GetControlAt(float x, float y) const
   return nullptr;
 }
 
-// The topmost modal overlay takes every press while it is open.
-static IControl* Modal(const std::unique_ptr<IControl>& msgBox, const std::unique_ptr<IControl>& menu,
-                       const std::unique_ptr<IControl>& entry)
+IControl* IGraphics::TopModal() const
 {
-  if (msgBox) return msgBox.get();
-  if (menu) return menu.get();
-  return entry.get();
+  if (mMsgBoxControl) return mMsgBoxControl.get();
+  if (mPopupControl) return mPopupControl.get();
+  if (mFilePromptControl) return mFilePromptControl.get();
+  return mTextEntryControl.get();
 }
 
 void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod)
 {
-  if (IControl* modal = Modal(mMsgBoxControl, mPopupControl, mTextEntryControl))
+  if (IControl* modal = TopModal())
   {
     modal->OnMouseDown(x, y, mod);
     return;
@@ -247,7 +246,7 @@ void IGraphics::OnMouseUp(float x, float y, const IMouseMod& mod)
       for (auto& c : mControls) c->OnRescale();
     if (mCornerResizer) mCornerResizer->OnRescale();
   }
-  if (IControl* modal = Modal(mMsgBoxControl, mPopupControl, mTextEntryControl))
+  if (IControl* modal = TopModal())
   {
     modal->OnMouseUp(x, y, mod);
     if (!mCapture) return;
@@ -282,7 +281,7 @@ void IGraphics::OnMouseDrag(float x, float y, float dX, float dY, const IMouseMo
       Resize(static_cast<int>(x), static_cast<int>(y), mDrawScale);
     return;
   }
-  if (IControl* modal = Modal(mMsgBoxControl, mPopupControl, mTextEntryControl))
+  if (IControl* modal = TopModal())
   {
     modal->OnMouseDrag(x, y, dX, dY, mod);
     return;
@@ -294,10 +293,10 @@ void IGraphics::OnMouseDblClick(float x, float y, const IMouseMod& mod)
 {
   // The first press of a double click may have opened the control's menu; the second one over
   // the control (not over the menu) closes that menu and is the control's double click.
-  if (mPopupControl && !mMsgBoxControl && !mTextEntryControl && mMenuCaller &&
+  if (mPopupControl && !mMsgBoxControl && !mTextEntryControl && !mFilePromptControl && mMenuCaller &&
       !mPopupControl->GetTargetRECT().Contains(x, y) && GetControlAt(x, y) == mMenuCaller)
     SetPopupMenuResult(-1);
-  if (Modal(mMsgBoxControl, mPopupControl, mTextEntryControl) || ModalIsOpen())
+  if (TopModal() || ModalIsOpen())
   {
     OnMouseDown(x, y, mod);
     return;
@@ -315,7 +314,7 @@ void IGraphics::OnMouseDblClick(float x, float y, const IMouseMod& mod)
 
 void IGraphics::OnMouseOver(float x, float y, const IMouseMod& mod)
 {
-  if (IControl* modal = Modal(mMsgBoxControl, mPopupControl, mTextEntryControl))
+  if (IControl* modal = TopModal())
   {
     modal->OnMouseOver(x, y, mod);
     return;
@@ -359,7 +358,7 @@ void IGraphics::OnMouseOut()
 
 bool IGraphics::OnKeyDown(float x, float y, const IKeyPress& key)
 {
-  if (IControl* modal = Modal(mMsgBoxControl, mPopupControl, mTextEntryControl))
+  if (IControl* modal = TopModal())
     return modal->OnKeyDown(x, y, key);
   if (IControl* c = mMouseOver ? mMouseOver : GetControlAt(x, y)) return c->OnKeyDown(x, y, key);
   return false;

@@ -157,14 +157,26 @@ void IGraphics::SetMessageBoxResult(EMsgBoxResult result)
 
 void IGraphics::PromptForFile(EFileAction action, const char* ext,
                               IFileDialogCompletionHandlerFunc completion, const char* fileName,
-                              const char* dir)
+                              const char* dir, const char* title)
 {
+  // One file dialog at a time: the one still open goes unanswered.
+  if (mFileCompletion || mFilePromptControl) SetFileDialogResult(std::string());
   mFileCompletion = std::move(completion);
-  mProvider->PromptForFile(*this, action, ext ? ext : "", fileName ? fileName : "", dir ? dir : "");
+  mProvider->PromptForFile(*this, action, ext ? ext : "", fileName ? fileName : "", dir ? dir : "",
+                           title ? title : "");
+}
+
+void IGraphics::ShowFilePrompt(std::unique_ptr<IControl> prompt)
+{
+  mFilePromptControl = std::move(prompt);
+  if (mFilePromptControl) mFilePromptControl->SetDirty(false);
 }
 
 void IGraphics::SetFileDialogResult(const std::string& fileName)
 {
+  // The prompt may be the caller: it lives until this call returns.
+  std::unique_ptr<IControl> closing = std::move(mFilePromptControl);
+  if (closing) SetAllControlsDirty();
   auto completion = std::move(mFileCompletion);
   mFileCompletion = nullptr;
   if (!completion) return;

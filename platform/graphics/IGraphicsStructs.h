@@ -473,9 +473,12 @@ enum EVirtualKey
   kVK_DOWN,
   kVK_HOME,
   kVK_END,
-  kVK_DELETE
+  kVK_DELETE,
+  kVK_INSERT
 };
 
+// A key as the editor gets it: a key of the list above, or the text it types (with Ctrl held, the letter
+// it stands for). A paste arrives as a key that types the pasted text.
 struct IKeyPress
 {
   std::string utf8;

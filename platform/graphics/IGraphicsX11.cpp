@@ -1,6 +1,7 @@
 #include "platform/graphics/IGraphicsX11.h"
 
 #include "platform/graphics/IGraphics.h"
+#include "platform/graphics/Text.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -121,6 +122,9 @@ int VirtualKey(KeySym sym)
   case XK_Delete:
   case XK_KP_Delete:
     return kVK_DELETE;
+  case XK_Insert:
+  case XK_KP_Insert:
+    return kVK_INSERT;
   default:
     return kVK_NONE;
   }
@@ -130,34 +134,9 @@ int VirtualKey(KeySym sym)
 // are their own code, and Unicode symbols carry theirs.
 std::string KeySymToUTF8(KeySym sym)
 {
-  unsigned long cp = 0;
-  if ((sym >= 0x20 && sym <= 0x7e) || (sym >= 0xa0 && sym <= 0xff))
-    cp = sym;
-  else if ((sym & 0xff000000) == 0x01000000)
-    cp = sym & 0x00ffffff;
-  if (cp < 0x20 || cp == 0x7f || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return {};
-  std::string s;
-  if (cp < 0x80)
-    s += static_cast<char>(cp);
-  else if (cp < 0x800)
-  {
-    s += static_cast<char>(0xc0 | (cp >> 6));
-    s += static_cast<char>(0x80 | (cp & 0x3f));
-  }
-  else if (cp < 0x10000)
-  {
-    s += static_cast<char>(0xe0 | (cp >> 12));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-    s += static_cast<char>(0x80 | (cp & 0x3f));
-  }
-  else
-  {
-    s += static_cast<char>(0xf0 | (cp >> 18));
-    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-    s += static_cast<char>(0x80 | (cp & 0x3f));
-  }
-  return s;
+  if ((sym >= 0x20 && sym <= 0x7e) || (sym >= 0xa0 && sym <= 0xff)) return CodePointToUTF8(sym);
+  if ((sym & 0xff000000) == 0x01000000) return CodePointToUTF8(sym & 0x00ffffff);
+  return {};
 }
 
 // Keys are asked for only while a modal overlay wants them (FollowModalFocus): otherwise a key
@@ -362,7 +341,7 @@ void IGraphicsX11::ProcessEvents()
     XNextEvent(mDisplay, &e);
     if (mIC && XFilterEvent(&e, None)) continue;
     input = input || e.type == ButtonPress || e.type == ButtonRelease || e.type == MotionNotify ||
-            e.type == KeyPress;
+            e.type == KeyPress || e.type == SelectionNotify;
     Dispatch(e);
   }
   // What the user did shows at once rather than at the next frame, unless input has just drawn one: a
@@ -410,6 +389,9 @@ void IGraphicsX11::Dispatch(XEvent& e)
     break;
   case KeyPress:
     OnKeyPress(e);
+    break;
+  case SelectionNotify:
+    OnSelectionNotify(e);
     break;
   case DestroyNotify:
     mWindowGone = true;
@@ -510,9 +492,63 @@ void IGraphicsX11::OnKeyPress(XEvent& e)
   key.S = (e.xkey.state & ShiftMask) != 0;
   key.C = (e.xkey.state & ControlMask) != 0;
   key.A = (e.xkey.state & Mod1Mask) != 0;
+  if (key.C && key.VK == kVK_NONE)
+  {
+    // With Ctrl held a key types a control character or nothing: its plain symbol names the shortcut.
+    const KeySym plain = XLookupKeysym(&e.xkey, 0);
+    key.utf8 = plain >= 0x20 && plain <= 0x7e ? std::string(1, static_cast<char>(plain)) : std::string();
+  }
   if (key.VK == kVK_NONE && key.utf8.empty()) return;
   mGraphics->OnKeyDown(mLastX, mLastY, key);
   FollowModalFocus();
+}
+
+void IGraphicsX11::KeyFromHost(const IKeyPress& key)
+{
+  if (!mGraphics || mWindowGone) return;
+  mGraphics->OnKeyDown(mLastX, mLastY, key);
+  mLastInputFrame = Clock::now();
+  DrawFrameNow();
+}
+
+bool IGraphicsX11::HasKeyboardFocus() const
+{
+  if (!mDisplay || mWindowGone) return false;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(mDisplay, &focus, &revert);
+  return focus == mWindow;
+}
+
+void IGraphicsX11::RequestPaste()
+{
+  if (!mDisplay || mWindowGone) return;
+  // The clipboard of Ctrl+C when it has an owner, else the text last selected.
+  Atom selection = XInternAtom(mDisplay, "CLIPBOARD", False);
+  if (XGetSelectionOwner(mDisplay, selection) == None) selection = XA_PRIMARY;
+  XConvertSelection(mDisplay, selection, XInternAtom(mDisplay, "UTF8_STRING", False),
+                    XInternAtom(mDisplay, "VARO_PASTE", False), mWindow, CurrentTime);
+  XFlush(mDisplay);
+}
+
+void IGraphicsX11::OnSelectionNotify(XEvent& e)
+{
+  const XSelectionEvent& sel = e.xselection;
+  if (sel.property == None) return; // nothing to paste, or not as text
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  // A text of more than this is no path or value (and would come in pieces, which are not asked for).
+  constexpr long kMaxPasteBytes = 64 * 1024;
+  const int got = XGetWindowProperty(mDisplay, mWindow, sel.property, 0, kMaxPasteBytes / 4, True,
+                                     AnyPropertyType, &type, &format, &count, &after, &data);
+  IKeyPress key;
+  if (got == Success && data && format == 8 &&
+      (type == XInternAtom(mDisplay, "UTF8_STRING", False) || type == XA_STRING))
+    key.utf8.assign(reinterpret_cast<const char*>(data), count);
+  if (data) XFree(data);
+  if (!key.utf8.empty()) mGraphics->OnKeyDown(mLastX, mLastY, key);
 }
 
 void IGraphicsX11::OpenInputMethod()

@@ -53,6 +53,10 @@ public:
   // Gives up the pointer that X grabbed for the press in progress, so that a host's menu opened from
   // that press can take it.
   void ReleasePointer();
+  // True while the window has the keyboard focus: X then brings it the keys itself.
+  bool HasKeyboardFocus() const;
+  // A key that the host passed on (its window had the focus), handled and drawn as one of the window's.
+  void KeyFromHost(const IKeyPress& key);
   int GetWindowWidth() const { return mWindowW; }
   int GetWindowHeight() const { return mWindowH; }
 
@@ -61,6 +65,7 @@ public:
   void Present(cairo_surface_t* surface, const std::vector<IRECT>& deviceRects) override;
   void SetCursor(ECursor cursor) override;
   void WindowResized(int deviceWidth, int deviceHeight) override;
+  void RequestPaste() override;
 
   // Longest gap between the presses of a double click, and how far apart they may lie.
   static constexpr unsigned long kDoubleClickMs = 400;
@@ -77,6 +82,7 @@ private:
   void OnButtonRelease(_XEvent& e);
   void OnMotion(_XEvent& e);
   void OnKeyPress(_XEvent& e);
+  void OnSelectionNotify(_XEvent& e);
   void DrawFrameNow();
   void FollowModalFocus();
   void OpenInputMethod();

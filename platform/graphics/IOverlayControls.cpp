@@ -1,5 +1,6 @@
 #include "platform/graphics/IOverlayControls.h"
 
+#include "platform/graphics/IOverlayLook.h"
 #include "platform/graphics/Text.h"
 
 #include <algorithm>
@@ -10,12 +11,7 @@ namespace iplug::igraphics
 
 namespace
 {
-// Neutral colours that sit well over any artwork.
-constexpr IColor kPanel(250, 38, 38, 40);
-constexpr IColor kPanelFrame(255, 90, 90, 94);
-constexpr IColor kPanelText(255, 232, 232, 232);
-constexpr IColor kDisabledText(255, 120, 120, 124);
-constexpr IColor kHighlight(255, 72, 110, 168);
+using namespace overlay;
 constexpr float kItemH = 22.f, kSeparatorH = 9.f, kPad = 10.f, kCheckW = 22.f;
 } // namespace
 
@@ -165,102 +161,49 @@ bool IPopupMenuControl::OnKeyDown(float, float, const IKeyPress& key)
 
 ITextEntryControl::ITextEntryControl(const IText& text, const IRECT& bounds, const std::string& str,
                                      Completion done)
-    : IControl(bounds), mText(text), mEdit(SanitizeUTF8(str)), mCaret(mEdit.size()), mDone(std::move(done))
+    : IControl(bounds), mText(text), mField(str), mDone(std::move(done))
 {
+  mField.SelectAll();
 }
 
 void ITextEntryControl::Draw(IGraphics& g)
 {
   g.FillRect(mText.mTextEntryBGColor, mRECT);
   g.DrawRect(kHighlight, mRECT);
-  IText t = mText.WithFGColor(mText.mTextEntryFGColor);
-  const IRECT inner = mRECT.GetPadded(-3.f, 0.f, -3.f, 0.f);
-  IRECT box = inner;
-  g.MeasureText(t, mEdit.c_str(), box);
-  if (mAllSelected && !mEdit.empty()) g.FillRect(IColor(255, 173, 200, 240), box);
-  g.DrawText(t, mEdit.c_str(), inner);
-  IRECT caretBox = box;
-  const std::string before = mEdit.substr(0, mCaret);
-  const float caretX = box.L + g.MeasureText(t, before.c_str(), caretBox);
-  g.DrawLine(mText.mTextEntryFGColor, caretX, box.T, caretX, box.B);
+  mField.Draw(g, mText.WithFGColor(mText.mTextEntryFGColor), mRECT.GetPadded(-3.f, 0.f, -3.f, 0.f),
+              kSelection, true);
 }
 
 void ITextEntryControl::OnMouseDown(float x, float y, const IMouseMod&)
 {
   // A press outside the field commits it, as leaving a text field does elsewhere.
   if (!mRECT.Contains(x, y))
-    mDone(mEdit.c_str());
+    mDone(mField.GetText().c_str());
   else
   {
-    mAllSelected = false;
+    mField.SetCaretAt(*mGraphics, mText, x);
     SetDirty(false);
   }
 }
 
 bool ITextEntryControl::OnKeyDown(float, float, const IKeyPress& key)
 {
-  auto deleteSelection = [&]
-  {
-    if (mAllSelected)
-    {
-      mEdit.clear();
-      mCaret = 0;
-      mAllSelected = false;
-      return true;
-    }
-    return false;
-  };
-  switch (key.VK)
-  {
-  case kVK_RETURN:
-    mDone(mEdit.c_str());
-    return true;
-  case kVK_ESCAPE:
+  if (key.VK == kVK_RETURN)
+    mDone(mField.GetText().c_str());
+  else if (key.VK == kVK_ESCAPE)
     mDone(nullptr);
-    return true;
-  case kVK_BACK:
-    if (!deleteSelection() && mCaret > 0)
-    {
-      const size_t p = PrevCodePoint(mEdit, mCaret);
-      mEdit.erase(p, mCaret - p);
-      mCaret = p;
-    }
-    break;
-  case kVK_DELETE:
-    if (!deleteSelection() && mCaret < mEdit.size())
-      mEdit.erase(mCaret, NextCodePoint(mEdit, mCaret) - mCaret);
-    break;
-  case kVK_LEFT:
-    mAllSelected = false, mCaret = PrevCodePoint(mEdit, mCaret);
-    break;
-  case kVK_RIGHT:
-    mAllSelected = false, mCaret = NextCodePoint(mEdit, mCaret);
-    break;
-  case kVK_HOME:
-    mAllSelected = false, mCaret = 0;
-    break;
-  case kVK_END:
-    mAllSelected = false, mCaret = mEdit.size();
-    break;
-  default:
-    if (!key.utf8.empty() && !key.C)
-    {
-      const std::string in = SanitizeUTF8(key.utf8);
-      if (static_cast<unsigned char>(in[0]) < 0x20) return true; // control characters are not text
-      deleteSelection();
-      mEdit.insert(mCaret, in);
-      mCaret += in.size();
-    }
-  }
-  SetDirty(false);
-  return true;
+  else if (ITextField::IsPaste(key))
+    mGraphics->RequestPaste();
+  else if (mField.OnKey(key))
+    SetDirty(false);
+  return true; // the field takes every key while it is open
 }
 
 // ---------------------------------------------------------------------------------------------
 
 namespace
 {
-constexpr float kBoxPad = 14.f, kButtonW = 72.f, kButtonH = 24.f, kButtonGap = 8.f;
+constexpr float kBoxPad = 14.f;
 
 // The text broken into lines no wider than width: at its own line feeds, then after the last blank or
 // slash that keeps a line within the width (paths break at their folders), else between characters.
@@ -356,17 +299,10 @@ IMessageBoxControl::IMessageBoxControl(IGraphics& g, const std::string& str, con
 
 void IMessageBoxControl::Draw(IGraphics& g)
 {
-  g.FillRect(IColor(110, 0, 0, 0), mRECT);
-  const IRECT& p = mTargetRECT;
-  g.FillRoundRect(kPanel, p, 6.f);
-  g.DrawRoundRect(kPanelFrame, p, 6.f);
+  DrawDialogPanel(g, mRECT, mTargetRECT);
   g.DrawText(mTitleStyle, mCaption.c_str(), mTitleRect);
   g.DrawText(mBodyStyle, mStr.c_str(), mBodyRect);
-  for (const auto& b : mButtons)
-  {
-    g.FillRoundRect(kHighlight, b.rect, 4.f);
-    g.DrawText(IText(14.f, kPanelText), b.label, b.rect);
-  }
+  for (const auto& b : mButtons) DrawDialogButton(g, b.rect, b.label, &b == &mButtons.front());
 }
 
 void IMessageBoxControl::OnMouseDown(float x, float y, const IMouseMod&)

@@ -4,6 +4,7 @@
 // drawn above every control and take all input while shown.
 
 #include "platform/graphics/IControl.h"
+#include "platform/graphics/ITextField.h"
 
 #include <functional>
 #include <string>
@@ -36,17 +37,16 @@ class ITextEntryControl : public IControl
 {
 public:
   using Completion = std::function<void(const char* textOrNull)>;
+  // The seed text starts selected, so that typing replaces it.
   ITextEntryControl(const IText& text, const IRECT& bounds, const std::string& str, Completion done);
   void Draw(IGraphics& g) override;
   void OnMouseDown(float x, float y, const IMouseMod& mod) override;
   bool OnKeyDown(float x, float y, const IKeyPress& key) override;
-  const std::string& GetEditText() const { return mEdit; }
+  const std::string& GetEditText() const { return mField.GetText(); }
 
 private:
   IText mText;
-  std::string mEdit;
-  size_t mCaret;
-  bool mAllSelected = true; // the seed is selected, so typing replaces it
+  ITextField mField;
   Completion mDone;
 };
 

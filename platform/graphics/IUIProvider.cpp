@@ -1,5 +1,7 @@
 #include "platform/graphics/IUIProvider.h"
 
+#include "platform/graphics/IFileDialogAnswer.h"
+#include "platform/graphics/IFilePromptControl.h"
 #include "platform/graphics/IGraphics.h"
 #include "platform/graphics/IOverlayControls.h"
 
@@ -66,33 +68,29 @@ std::string FindProgram(const char* name)
   return {};
 }
 
-// A saved preset always carries its extension, however the name was typed.
-std::string WithExtension(std::string path, const std::string& ext)
-{
-  if (!path.empty() && !ext.empty() &&
-      (path.size() <= ext.size() + 1 || path.substr(path.size() - ext.size() - 1) != "." + ext))
-    path += "." + ext;
-  return path;
-}
 } // namespace
 
 void InEditorUIProvider::PromptForFile(IGraphics& g, EFileAction action, const std::string& ext,
-                                       const std::string& fileName, const std::string& dir)
+                                       const std::string& fileName, const std::string& dir,
+                                       const std::string& title)
 {
   KillDialog();
   const std::string pattern = ext.empty() ? "*" : "*." + ext;
-  const std::string start =
-      dir.empty() ? std::string(std::getenv("HOME") ? std::getenv("HOME") : "/") + "/" : dir;
+  const std::string folder = FileDialogFolder(dir);
+  const std::string shownTitle = title.empty() ? (action == EFileAction::Save ? "Save file as" : "Open file") : title;
+  // The dialog programs do not ask before replacing a file: the answer's own check does, once the
+  // extension is on the name.
   std::vector<std::string> args;
   if (std::string zenity = FindProgram("zenity"); !zenity.empty())
   {
-    args = {zenity, "--file-selection", "--filename=" + start + fileName, "--file-filter=" + pattern};
-    if (action == EFileAction::Save) args.insert(args.end(), {"--save", "--confirm-overwrite"});
+    args = {zenity, "--file-selection", "--title=" + shownTitle, "--filename=" + folder + fileName,
+            "--file-filter=" + pattern};
+    if (action == EFileAction::Save) args.push_back("--save");
   }
   else if (std::string kdialog = FindProgram("kdialog"); !kdialog.empty())
   {
-    args = {kdialog, action == EFileAction::Save ? "--getsavefilename" : "--getopenfilename",
-            start + fileName, pattern};
+    args = {kdialog, "--title", shownTitle,
+            action == EFileAction::Save ? "--getsavefilename" : "--getopenfilename", folder + fileName, pattern};
   }
   if (!args.empty())
   {
@@ -115,26 +113,16 @@ void InEditorUIProvider::PromptForFile(IGraphics& g, EFileAction action, const s
         mDialogPid = pid;
         mDialogFd = fds[0];
         mDialogOutput.clear();
-        mSaveExt = action == EFileAction::Save ? ext : std::string();
+        mDialogAction = action;
+        mDialogExt = ext;
+        mDialogFolder = folder;
         return;
       }
       close(fds[0]);
     }
   }
-  // No dialog program: the path is typed into a field over the editor.
-  const IRECT canvas = g.GetBounds();
-  const IRECT field = canvas.GetCentredInside(std::min(480.f, canvas.W() - 16.f), 26.f);
-  const std::string saveExt = action == EFileAction::Save ? ext : std::string();
-  auto entry = std::make_unique<ITextEntryControl>(
-      IText(14.f), field, start + fileName,
-      [&g, saveExt](const char* result)
-      {
-        std::unique_ptr<IControl> closing = std::move(g.mTextEntryControl);
-        g.SetAllControlsDirty();
-        g.SetFileDialogResult(WithExtension(result ? result : "", saveExt));
-      });
-  entry->mGraphics = &g;
-  g.mTextEntryControl = std::move(entry);
+  // No dialog program: the editor's own.
+  g.ShowFilePrompt(std::make_unique<IFilePromptControl>(g, action, ext, shownTitle, folder, fileName));
 }
 
 void InEditorUIProvider::OnFrame(IGraphics& g)
@@ -157,10 +145,16 @@ void InEditorUIProvider::OnFrame(IGraphics& g)
   int status = 0;
   waitpid(mDialogPid, &status, 0);
   mDialogPid = -1;
-  std::string path = mDialogOutput;
-  while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
-  if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) path.clear();
-  g.SetFileDialogResult(WithExtension(path, mSaveExt));
+  std::string answer = mDialogOutput;
+  while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
+  if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) answer.clear();
+  const IFileDialogAnswer a = CheckFileDialogAnswer(mDialogAction, mDialogExt, answer, mDialogFolder);
+  if (a.kind != IFileDialogAnswer::EKind::File)
+    g.SetFileDialogResult(std::string());
+  else if (mDialogAction == EFileAction::Save && a.exists)
+    AskToReplaceFile(g, a.path, [&g, path = a.path](bool yes) { g.SetFileDialogResult(yes ? path : std::string()); });
+  else
+    g.SetFileDialogResult(a.path);
 }
 
 void InEditorUIProvider::KillDialog()
@@ -228,12 +222,14 @@ void ScriptedUIProvider::ShowMessageBox(IGraphics& g, const std::string& str, co
 }
 
 void ScriptedUIProvider::PromptForFile(IGraphics& g, EFileAction action, const std::string& ext,
-                                       const std::string& fileName, const std::string& dir)
+                                       const std::string& fileName, const std::string& dir,
+                                       const std::string& title)
 {
   Request r;
   r.kind = EKind::FileDialog;
   r.text = ext;
   r.caption = dir + fileName;
+  r.title = title;
   r.fileAction = action;
   mRequests.push_back(std::move(r));
   Answer(g, EKind::FileDialog);

@@ -27,7 +27,7 @@ public:
                               EMsgBoxType type) = 0;
   // Answers with SetFileDialogResult, or not at all when no dialog can be shown.
   virtual void PromptForFile(IGraphics& g, EFileAction action, const std::string& ext,
-                             const std::string& fileName, const std::string& dir) = 0;
+                             const std::string& fileName, const std::string& dir, const std::string& title) = 0;
   // A right press over a parameter-bound control: the host's or the platform's menu for it.
   virtual void ShowParamContextMenu(IGraphics& g, int paramIdx, float x, float y) = 0;
   // Called once per frame, for answers that arrive from outside the editor.
@@ -37,7 +37,8 @@ public:
 };
 
 // The default on Linux: menus, text fields and message boxes drawn inside the editor; file dialogs
-// through zenity or kdialog when installed (run with an argument vector, no shell), else a path field.
+// through zenity or kdialog when installed (run with an argument vector, no shell), else the editor's own
+// file prompt. Every answer keeps to the rules of IFileDialogAnswer.h.
 class InEditorUIProvider : public IUIProvider
 {
 public:
@@ -47,7 +48,7 @@ public:
   void ShowMessageBox(IGraphics& g, const std::string& str, const std::string& caption,
                       EMsgBoxType type) override;
   void PromptForFile(IGraphics& g, EFileAction action, const std::string& ext, const std::string& fileName,
-                     const std::string& dir) override;
+                     const std::string& dir, const std::string& title) override;
   void ShowParamContextMenu(IGraphics&, int, float, float) override {}
   void OnFrame(IGraphics& g) override;
   void Detach(IGraphics& g) override;
@@ -57,7 +58,8 @@ private:
   int mDialogPid = -1;
   int mDialogFd = -1;
   std::string mDialogOutput;
-  std::string mSaveExt;
+  EFileAction mDialogAction = EFileAction::Open;
+  std::string mDialogExt, mDialogFolder;
 };
 
 // Answers from a script, in the order given, and remembers everything it was asked. An empty
@@ -85,7 +87,8 @@ public:
     EKind kind = EKind::Menu;
     IRECT bounds;
     std::string text;    // seed text, message text or file extension
-    std::string caption; // message box caption
+    std::string caption; // message box caption, or a file dialog's folder and file name
+    std::string title;   // file dialog title
     std::vector<MenuItemRecord> items;
     EMsgBoxType msgBoxType = EMsgBoxType::OK;
     EFileAction fileAction = EFileAction::Open;
@@ -115,7 +118,7 @@ public:
   void ShowMessageBox(IGraphics& g, const std::string& str, const std::string& caption,
                       EMsgBoxType type) override;
   void PromptForFile(IGraphics& g, EFileAction action, const std::string& ext, const std::string& fileName,
-                     const std::string& dir) override;
+                     const std::string& dir, const std::string& title) override;
   void ShowParamContextMenu(IGraphics& g, int paramIdx, float x, float y) override;
 
 private:

@@ -713,6 +713,12 @@ tresult PLUGIN_API IPlugVST3::writeEditorPNG(const char* path, float scale)
 
 // ---- Reports to the host ----
 
+void IPlugVST3::OnPresetsModified()
+{
+  // A preset file loaded from the editor changed the parameters: the host reads them again.
+  if (mComponentHandler) mComponentHandler->restartComponent(Vst::kParamValuesChanged);
+}
+
 void IPlugVST3::InformHostOfParamChange(int paramIdx, double normalizedValue)
 {
   if (mComponentHandler && GetParam(paramIdx))

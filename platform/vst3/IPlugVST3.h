@@ -145,14 +145,15 @@ public:
   Steinberg::tresult PLUGIN_API writeEditorPNG(const char* path, float scale) override;
 
   // ---- Reports to the host ----
-  // Their threads: edits made in the editor (begin, perform, end), its resize requests and its context
-  // menus come from the host's run loop. The idle tick's edits (remote edits, automatic gain and peak
+  // Their threads: edits made in the editor (begin, perform, end), the restart after a preset file loaded
+  // from it, its resize requests and its context menus come from the host's run loop. The idle tick's edits (remote edits, automatic gain and peak
   // reduction) and a latency restart left by the audio thread come from the run loop while a view is open
   // and from the module's timer thread otherwise. A latency change outside a block is told at once, on the
   // thread of the host's call that made it (the processing set-up or its end).
   void InformHostOfParamChange(int paramIdx, double normalizedValue) override;
   void BeginInformHostOfParamChange(int paramIdx) override;
   void EndInformHostOfParamChange(int paramIdx) override;
+  void OnPresetsModified() override;
 
   // The user-interface side's tick: a latency restart asked for on the audio thread is passed on here.
   void OnFormatIdle() override;

@@ -3,6 +3,7 @@
 #include "platform/core/Locks.h"
 #include "platform/graphics/IGraphics.h"
 #include "platform/graphics/IGraphicsX11.h"
+#include "platform/graphics/VstKeyPress.h"
 #include "platform/vst3/IPlugVST3.h"
 
 #include "pluginterfaces/vst/ivstcontextmenu.h"
@@ -273,14 +274,32 @@ tresult PLUGIN_API IPlugVST3View::onWheel(float)
   return kResultFalse;
 }
 
-tresult PLUGIN_API IPlugVST3View::onKeyDown(char16, int16, int16)
+tresult PLUGIN_API IPlugVST3View::onKeyDown(char16 key, int16 keyCode, int16 modifiers)
 {
-  return kResultFalse;
+  UILockGuard lock(UILock());
+  return HostKey(true, igraphics::VstKeyPress(key, keyCode, modifiers)) ? kResultTrue : kResultFalse;
 }
 
-tresult PLUGIN_API IPlugVST3View::onKeyUp(char16, int16, int16)
+tresult PLUGIN_API IPlugVST3View::onKeyUp(char16 key, int16 keyCode, int16 modifiers)
 {
-  return kResultFalse;
+  UILockGuard lock(UILock());
+  return HostKey(false, igraphics::VstKeyPress(key, keyCode, modifiers)) ? kResultTrue : kResultFalse;
+}
+
+bool IPlugVST3View::HostKey(bool down, const igraphics::IKeyPress& key)
+{
+  // Without an open dialog, menu or text field every key is the host's, for its shortcuts.
+  if (!Ready() || !mPlug->GetUI() || !mPlug->GetUI()->ModalIsOpen()) return false;
+  // While the window has the keyboard focus X brings it the keys itself; the host's copy of one is not
+  // typed a second time. Releases have nothing to do. Either way the key was the editor's.
+  if (down && !mX11->HasKeyboardFocus() && (key.VK != igraphics::kVK_NONE || !key.utf8.empty()))
+  {
+    ++mBusy;
+    mX11->KeyFromHost(key);
+    --mBusy;
+    if (mBusy == 0 && mTeardownPending) Teardown();
+  }
+  return true;
 }
 
 bool IPlugVST3View::EditorSize(int& width, int& height, float& scale) const

@@ -12,6 +12,7 @@ class IPlugVST3;
 namespace igraphics
 {
 class IGraphicsX11;
+struct IKeyPress;
 }
 namespace vst3detail
 {
@@ -42,8 +43,10 @@ public:
   // platform type, a missing parent, a host that offers no run loop, or a display that cannot be reached.
   Steinberg::tresult PLUGIN_API attached(void* parent, Steinberg::FIDString type) override;
   Steinberg::tresult PLUGIN_API removed() override;
-  // The host's wheel and keys are not taken: X brings both to the window (keys only while a text field or
-  // menu of the editor is open, so the host keeps its shortcuts).
+  // The host's wheel is not taken: X brings it to the window. Keys are the editor's only while one of its
+  // menus, text fields or dialogs is open (the host keeps its shortcuts otherwise): X brings them to the
+  // window, which takes the keyboard focus then, and a key the host passes on while its own window has the
+  // focus is handled as one of the window's.
   Steinberg::tresult PLUGIN_API onWheel(float distance) override;
   Steinberg::tresult PLUGIN_API onKeyDown(Steinberg::char16 key, Steinberg::int16 keyCode,
                                           Steinberg::int16 modifiers) override;
@@ -86,6 +89,8 @@ private:
   void ProcessEvents();
   void DrawFrame();
   void IdleTick();
+  // A key the host passed on: true when it was the editor's.
+  bool HostKey(bool down, const igraphics::IKeyPress& key);
 
   std::atomic<Steinberg::uint32> mRefCount{1};
   IPlugVST3* mPlug;

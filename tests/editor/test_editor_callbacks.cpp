@@ -8,8 +8,10 @@
 #include "editor/EditorCallbacks.h"
 #include "platform/graphics/IOverlayControls.h"
 #include "platform/graphics/IVControls.h"
+#include "tests/harness/ScopedEnv.h"
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 using namespace editortest;
@@ -167,6 +169,7 @@ TEST_F(EditorCallbacksTest, SaveAndLoadCustomPresetGoThroughTheFileDialog)
   ASSERT_EQ(script->Count(ScriptedUIProvider::EKind::FileDialog), 1u);
   EXPECT_EQ(script->Last().fileAction, EFileAction::Save);
   EXPECT_EQ(script->Last().text, "fxp");
+  EXPECT_EQ(script->Last().title, "Save preset as");
   EXPECT_EQ(script->Last().caption, ""); // no file name or folder given
   EXPECT_TRUE(Messages().empty());
   script->ChooseFile(path);
@@ -184,12 +187,53 @@ TEST_F(EditorCallbacksTest, SaveAndLoadCustomPresetGoThroughTheFileDialog)
   EXPECT_EQ(script->Last().kind, ScriptedUIProvider::EKind::FileDialog);
   EXPECT_EQ(script->Last().fileAction, EFileAction::Open);
   EXPECT_EQ(script->Last().text, "fxp");
+  EXPECT_EQ(script->Last().title, "Load preset file");
   EXPECT_TRUE(Messages().empty());
   script->ChooseMenuItem(0);
   script->ChooseFile(path);
   Click(*Control(kLoad));
   EXPECT_EQ(Messages(), (std::vector<EditorMessageRecord>{{MsgLoadPresetFile, 0, pathBytes, 0, path}}));
   EXPECT_EQ(Plug().GetParam(kGain)->Value(), 64.0);
+}
+
+TEST_F(EditorCallbacksTest, AFileThatCannotBeWrittenOrReadIsReportedAndChangesNothing)
+{
+  varo::test::TempFolder dir;
+  std::ofstream(dir / "notes.fxp") << "not a preset";
+  Plug().GetParam(kGain)->Set(64.0);
+  const struct
+  {
+    bool save;
+    std::string path, caption;
+  } cases[] = {
+      {true, dir / "missing/Lead.fxp", "Preset not saved"},
+      {true, "/sys/Lead.fxp", "Preset not saved"}, // unwritable, whoever runs the test
+      {false, dir / "missing.fxp", "Preset not loaded"},
+      {false, dir / "notes.fxp", "Preset not loaded"},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.path);
+    script->ClearRequests();
+    if (!c.save) script->ChooseMenuItem(0);
+    script->ChooseFile(c.path);
+    Click(*Control(c.save ? kSave : kLoad));
+    ASSERT_EQ(script->Count(ScriptedUIProvider::EKind::MessageBox), 1u);
+    const auto& box = script->Last();
+    EXPECT_EQ(box.caption, c.caption);
+    EXPECT_EQ(box.msgBoxType, EMsgBoxType::OK);
+    EXPECT_NE(box.text.find(c.path + "\n"), std::string::npos) << box.text;
+    EXPECT_EQ(Plug().GetParam(kGain)->Value(), 64.0);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+  // A good save and load say nothing.
+  script->ClearRequests();
+  script->ChooseFile(dir / "Lead.fxp");
+  Click(*Control(kSave));
+  script->ChooseMenuItem(0);
+  script->ChooseFile(dir / "Lead.fxp");
+  Click(*Control(kLoad));
+  EXPECT_EQ(script->Count(ScriptedUIProvider::EKind::MessageBox), 0u);
 }
 
 TEST_F(EditorCallbacksTest, TurningAKnobShowsItsValueInTheBubbleBesideIt)
@@ -288,7 +332,7 @@ public:
     mAnswers->graphics = &g;
     mAnswers->menuAsked = true;
   }
-  void PromptForFile(IGraphics& g, EFileAction, const std::string&, const std::string&,
+  void PromptForFile(IGraphics& g, EFileAction, const std::string&, const std::string&, const std::string&,
                      const std::string&) override
   {
     mAnswers->graphics = &g;

@@ -6,6 +6,7 @@
 
 #include "controls/ZCaptionControl.h"
 #include "controls/ZVUMeter.h"
+#include "tests/harness/ScopedEnv.h"
 #include "tests/platform/graphics/GoldenImage.h"
 
 #include <cmath>
@@ -58,6 +59,26 @@ TEST_P(EditorGoldenTest, TheWholeEditorMatchesTheReferenceImage)
   golden::ExpectMatches(ui->GetSurface(), "editor_x" + std::to_string(scale) + ".png");
 }
 
+// SAVE where no dialog program is installed: the editor's own file prompt, over the dimmed editor.
+TEST_P(EditorGoldenTest, TheOpenFilePromptMatchesTheReferenceImage)
+{
+  const int scale = GetParam();
+  const varo::test::ScopedEnv noDialogPrograms("PATH", "/nonexistent");
+  const varo::test::ScopedEnv home("HOME", "/home/user");
+  Close();
+  Plug().SetEditorSize(800, 300, static_cast<float>(scale));
+  Open();
+  ui->SetUIProvider(std::make_unique<InEditorUIProvider>());
+  const IRECT save = ui->GetControl(3)->GetRECT();
+  ui->OnMouseDown(save.MW(), save.MH(), IMouseMod(true));
+  ui->OnMouseUp(save.MW(), save.MH(), IMouseMod(true));
+  ASSERT_TRUE(ui->FilePromptIsOpen());
+  // A moment later, when the button's click splash has gone.
+  for (int frame = 0; frame < 10; ++frame) ui->OnFrame();
+  ui->DrawAll();
+  golden::ExpectMatches(ui->GetSurface(), "file_prompt_x" + std::to_string(scale) + ".png");
+}
+
 // The captions at their longest values: each text drawn smaller where it must be, inside its caption's
 // rectangle and clear of its left and right edges; nothing outside the rectangle touched.
 TEST_P(EditorGoldenTest, CaptionsAtTheirLongestValuesFitTheirRectangles)
@@ -105,7 +126,10 @@ TEST_P(EditorGoldenTest, CaptionsAtTheirLongestValuesFitTheirRectangles)
           if (x >= r.L && x < r.R && y >= r.T && y < r.B) in = &r;
         // Outside every caption, and in the outermost pixel columns of each, the panel shows unchanged.
         const bool edge = in && (x < in->L + scale || x >= in->R - scale);
-        if (!in || edge) ASSERT_EQ(shown.At(x, y), bare.At(x, y)) << x << ", " << y;
+        if (!in || edge)
+        {
+          ASSERT_EQ(shown.At(x, y), bare.At(x, y)) << x << ", " << y;
+        }
       }
     for (size_t i = 0; i < rects.size(); ++i)
     {

@@ -1,7 +1,10 @@
 #include "tests/harness/X11Host.h"
 
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 
 #include <dirent.h>
@@ -122,7 +125,44 @@ void X11Host::ProcessEvents()
   {
     XEvent e;
     XNextEvent(mDisplay, &e);
+    if (e.type == SelectionRequest) AnswerSelectionRequest(e);
   }
+}
+
+void X11Host::SetClipboard(const std::string& text)
+{
+  mClipboard = text;
+  XSetSelectionOwner(mDisplay, XInternAtom(mDisplay, "CLIPBOARD", False), mWindow, CurrentTime);
+  XSync(mDisplay, False);
+}
+
+void X11Host::AnswerSelectionRequest(XEvent& e)
+{
+  // The clipboard's owner answers by putting its text on the asker's window, as UTF-8.
+  const XSelectionRequestEvent& req = e.xselectionrequest;
+  XEvent reply{};
+  reply.xselection.type = SelectionNotify;
+  reply.xselection.display = req.display;
+  reply.xselection.requestor = req.requestor;
+  reply.xselection.selection = req.selection;
+  reply.xselection.target = req.target;
+  reply.xselection.time = req.time;
+  reply.xselection.property = None;
+  const Atom utf8 = XInternAtom(mDisplay, "UTF8_STRING", False);
+  if ((req.target == utf8 || req.target == XA_STRING) && req.property != None)
+  {
+    XChangeProperty(mDisplay, req.requestor, req.property, req.target, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(mClipboard.data()), static_cast<int>(mClipboard.size()));
+    reply.xselection.property = req.property;
+  }
+  XSendEvent(mDisplay, req.requestor, False, NoEventMask, &reply);
+  XFlush(mDisplay);
+}
+
+void X11Host::TakeFocus()
+{
+  XSetInputFocus(mDisplay, mWindow, RevertToParent, CurrentTime);
+  XSync(mDisplay, False);
 }
 
 void X11Host::Resize(int width, int height)
@@ -191,6 +231,36 @@ void X11Host::Type(unsigned long keysym)
   XTestFakeKeyEvent(mDisplay, code, True, CurrentTime);
   XTestFakeKeyEvent(mDisplay, code, False, CurrentTime);
   XSync(mDisplay, False);
+}
+
+void X11Host::TypeText(const std::string& text)
+{
+  const KeyCode shift = XKeysymToKeycode(mDisplay, XK_Shift_L);
+  for (unsigned char c : text)
+  {
+    const KeySym sym = c;
+    const KeyCode code = XKeysymToKeycode(mDisplay, sym);
+    // A symbol on a key's second level needs Shift; one on no key goes through Type's spare key.
+    const bool shifted = code != 0 && XkbKeycodeToKeysym(mDisplay, code, 0, 0) != sym &&
+                         XkbKeycodeToKeysym(mDisplay, code, 0, 1) == sym;
+    if (code == 0 || (!shifted && XkbKeycodeToKeysym(mDisplay, code, 0, 0) != sym))
+    {
+      Type(sym);
+      continue;
+    }
+    if (shifted) XTestFakeKeyEvent(mDisplay, shift, True, CurrentTime);
+    XTestFakeKeyEvent(mDisplay, code, True, CurrentTime);
+    XTestFakeKeyEvent(mDisplay, code, False, CurrentTime);
+    if (shifted) XTestFakeKeyEvent(mDisplay, shift, False, CurrentTime);
+  }
+  XSync(mDisplay, False);
+}
+
+void X11Host::TypeWith(unsigned long modifier, unsigned long keysym)
+{
+  Key(modifier, true);
+  Type(keysym);
+  Key(modifier, false);
 }
 
 Image X11Host::Screenshot()

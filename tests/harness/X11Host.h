@@ -10,6 +10,7 @@
 #include <vector>
 
 typedef struct _XDisplay Display;
+union _XEvent;
 
 namespace varo::test
 {
@@ -68,6 +69,14 @@ public:
   // Presses and releases the key that types this symbol, giving it a spare key code first when
   // the keyboard map has none (for characters such as "é" on a US map).
   void Type(unsigned long keysym);
+  // Types each character of an ASCII text, with Shift where its key needs it.
+  void TypeText(const std::string& text);
+  // The key of keysym pressed while a modifier key (XK_Control_L, XK_Shift_L) is held.
+  void TypeWith(unsigned long modifier, unsigned long keysym);
+  // The host window takes the keyboard focus.
+  void TakeFocus();
+  // The host owns the clipboard, holding this text, and hands it to whoever asks (while its loop runs).
+  void SetClipboard(const std::string& text);
 
   // ---- What the server shows
   Image Screenshot();
@@ -86,7 +95,10 @@ public:
   static int NumXErrors();
 
 private:
+  void AnswerSelectionRequest(_XEvent& e);
+
   Display* mDisplay = nullptr;
+  std::string mClipboard;
   unsigned long mWindow = 0;
   int mWidth, mHeight;
 };

@@ -4,14 +4,20 @@
 #include "TestPlug.h"
 
 #include "platform/testformat/TestHost.h"
+#include "tests/harness/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using iplug::ChangeSource;
 using iplug::IByteChunk;
@@ -407,6 +413,56 @@ TEST_F(Presets, SavingNeverWritesThroughAFileThatFailedToOpen)
   EXPECT_FALSE(plug.LoadPresetFile(VARO_TEST_OUTPUT_DIR));
   EXPECT_FALSE(plug.LoadPresetFile(nullptr));
   EXPECT_TRUE(Take(plug) == before);
+}
+
+// A save takes the place of what was there in one step: a write that fails halfway (here, past the process's
+// file size limit, as on a full disk) leaves the old file whole; a link stays a link to the file it names,
+// a replaced file keeps its permissions, and nothing is left beside it.
+TEST_F(Presets, SavingReplacesAFileWholeOrNotAtAll)
+{
+  varo::test::TempFolder dir;
+  const std::string kept = dir / "kept.fxp";
+  std::ofstream(kept) << "the user's preset";
+  chmod(kept.c_str(), 0640);
+  std::filesystem::create_symlink(kept, dir / "link.fxp");
+
+  {
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 16;
+    struct sigaction ignore{}, previous{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &previous);
+    setrlimit(RLIMIT_FSIZE, &small);
+    std::string reason;
+    const bool saved = plug.SavePresetFile(kept.c_str(), &reason);
+    setrlimit(RLIMIT_FSIZE, &old);
+    sigaction(SIGXFSZ, &previous, nullptr);
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(reason.empty());
+  }
+  std::ifstream in(kept);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's preset");
+
+  ASSERT_TRUE(plug.SavePresetFile((dir / "link.fxp").c_str()));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.fxp"));
+  EXPECT_EQ(ReadFile(kept).Size(), ReadFile(dir / "link.fxp").Size());
+  EXPECT_EQ(0, std::memcmp(ReadFile(kept).GetData(), "CcnK", 4));
+  struct stat st{};
+  stat(kept.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) ++entries;
+  EXPECT_EQ(entries, 2u);
+
+  // Where nothing can be written the reason says so, and nothing is made.
+  std::string reason;
+  EXPECT_FALSE(plug.SavePresetFile((dir / "missing/p.fxp").c_str(), &reason));
+  EXPECT_EQ(reason, std::error_code(ENOENT, std::generic_category()).message());
+  std::ofstream(dir / "text.fxp") << "not a preset";
+  EXPECT_FALSE(plug.LoadPresetFile((dir / "text.fxp").c_str(), &reason));
+  EXPECT_EQ(reason, "It is not a preset file of " + std::string(plug.GetProductName()) + ".");
 }
 
 // Every single-byte damage of the golden bank and preset file: a refused load leaves everything as it was

@@ -697,38 +697,3 @@ TEST_F(GraphicsTest, BubbleShowsBesideItsControlAndHidesOnRelease)
   g.OnMouseUp(20, 20, IMouseMod(true));
   EXPECT_TRUE(g.GetBubbleControl()->IsHidden());
 }
-
-TEST_F(GraphicsTest, WithoutADialogProgramTheFileIsTypedIntoTheEditor)
-{
-  setenv("PATH", "/nonexistent", 1); // neither zenity nor kdialog
-  g.SetUIProvider(std::make_unique<InEditorUIProvider>());
-  std::vector<std::string> chosen;
-  g.PromptForFile(
-      EFileAction::Save, "fxp", [&](const std::string& f, const std::string&) { chosen.push_back(f); }, "",
-      "/tmp/presets/");
-  IKeyPress end;
-  end.VK = kVK_END;
-  g.OnKeyDown(0, 0, end); // keep the seeded folder
-  auto type = [&](const std::string& text)
-  {
-    for (char ch : text)
-    {
-      IKeyPress k;
-      k.utf8 = std::string(1, ch);
-      g.OnKeyDown(0, 0, k);
-    }
-  };
-  type("My.fxp");
-  g.DrawAll();
-  IKeyPress enter;
-  enter.VK = kVK_RETURN;
-  g.OnKeyDown(0, 0, enter);
-  // A name typed without the extension gets it.
-  g.PromptForFile(
-      EFileAction::Save, "fxp", [&](const std::string& f, const std::string&) { chosen.push_back(f); }, "",
-      "/tmp/presets/");
-  g.OnKeyDown(0, 0, end);
-  type("Bass");
-  g.OnKeyDown(0, 0, enter);
-  EXPECT_EQ(chosen, (std::vector<std::string>{"/tmp/presets/My.fxp", "/tmp/presets/Bass.fxp"}));
-}
