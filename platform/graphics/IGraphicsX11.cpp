@@ -503,12 +503,19 @@ void IGraphicsX11::OnKeyPress(XEvent& e)
   FollowModalFocus();
 }
 
-void IGraphicsX11::KeyFromHost(const IKeyPress& key)
+bool IGraphicsX11::KeyFromHost(bool down, const IKeyPress& key)
 {
-  if (!mGraphics || mWindowGone) return;
-  mGraphics->OnKeyDown(mLastX, mLastY, key);
-  mLastInputFrame = Clock::now();
-  DrawFrameNow();
+  // Without an open menu, text field or dialog every key is the host's, for its shortcuts.
+  if (!mGraphics || mWindowGone || !mGraphics->ModalIsOpen()) return false;
+  // While the window has the keyboard focus X brings it the keys itself: the host's copy of one is not
+  // typed a second time. Releases have nothing to do. Either way the key was the editor's.
+  if (down && !HasKeyboardFocus() && (key.VK != kVK_NONE || !key.utf8.empty()))
+  {
+    mGraphics->OnKeyDown(mLastX, mLastY, key);
+    mLastInputFrame = Clock::now();
+    DrawFrameNow();
+  }
+  return true;
 }
 
 bool IGraphicsX11::HasKeyboardFocus() const

@@ -55,8 +55,10 @@ public:
   void ReleasePointer();
   // True while the window has the keyboard focus: X then brings it the keys itself.
   bool HasKeyboardFocus() const;
-  // A key that the host passed on (its window had the focus), handled and drawn as one of the window's.
-  void KeyFromHost(const IKeyPress& key);
+  // A key that the host passed on: while a menu, text field or dialog of the editor is open it is the
+  // editor's (true), and one pressed while the host's window had the focus is handled and drawn as one of
+  // the window's; otherwise it stays the host's (false).
+  bool KeyFromHost(bool down, const IKeyPress& key);
   int GetWindowWidth() const { return mWindowW; }
   int GetWindowHeight() const { return mWindowH; }
 

@@ -5,6 +5,7 @@
 #include "platform/core/Timer.h"
 #include "platform/graphics/IGraphics.h"
 #include "platform/graphics/IGraphicsX11.h"
+#include "platform/graphics/VstKeyPress.h"
 
 #include <algorithm>
 #include <climits>
@@ -722,11 +723,19 @@ intptr_t IPlugVST2::EditorIdle()
 
 intptr_t IPlugVST2::EditorKey(bool down, int character, intptr_t virtualKey, float modifiers)
 {
-  (void)down;
-  (void)character;
-  (void)virtualKey;
-  (void)modifiers;
-  return 0;
+  if (!mX11 || mInEditIdle) return 0;
+  const igraphics::IKeyPress key = igraphics::VstKeyPress(static_cast<unsigned>(std::max(character, 0)),
+                                                          static_cast<int>(virtualKey), static_cast<int>(modifiers));
+  // A close the host asks for while the key is handled waits until it has left the editor.
+  mInEditIdle = true;
+  const bool taken = mX11->KeyFromHost(down, key);
+  mInEditIdle = false;
+  if (mEditorClosePending)
+  {
+    mEditorClosePending = false;
+    EditorClose();
+  }
+  return taken ? 1 : 0;
 }
 
 void IPlugVST2::RequestEditorResize(int width, int height)

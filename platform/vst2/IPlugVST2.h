@@ -83,8 +83,9 @@ private:
   intptr_t EditorOpen(void* parentWindow);
   intptr_t EditorClose();
   intptr_t EditorIdle();
-  // The host's keys are not taken: X brings them to the window while a text field or menu of the editor is
-  // open, so the host keeps its shortcuts otherwise.
+  // Keys are the editor's only while one of its menus, text fields or dialogs is open (the host keeps its
+  // shortcuts otherwise): X brings them to the window, which takes the keyboard focus then, and a key the
+  // host passes on while its own window has the focus is handled as one of the window's.
   intptr_t EditorKey(bool down, int character, intptr_t virtualKey, float modifiers);
   // The editor's corner asks for a new window size: the host is asked to size its window, and a host that
   // refuses keeps the editor at the scale that fits the window it has.

@@ -288,18 +288,12 @@ tresult PLUGIN_API IPlugVST3View::onKeyUp(char16 key, int16 keyCode, int16 modif
 
 bool IPlugVST3View::HostKey(bool down, const igraphics::IKeyPress& key)
 {
-  // Without an open dialog, menu or text field every key is the host's, for its shortcuts.
-  if (!Ready() || !mPlug->GetUI() || !mPlug->GetUI()->ModalIsOpen()) return false;
-  // While the window has the keyboard focus X brings it the keys itself; the host's copy of one is not
-  // typed a second time. Releases have nothing to do. Either way the key was the editor's.
-  if (down && !mX11->HasKeyboardFocus() && (key.VK != igraphics::kVK_NONE || !key.utf8.empty()))
-  {
-    ++mBusy;
-    mX11->KeyFromHost(key);
-    --mBusy;
-    if (mBusy == 0 && mTeardownPending) Teardown();
-  }
-  return true;
+  if (!Ready()) return false;
+  ++mBusy;
+  const bool taken = mX11->KeyFromHost(down, key);
+  --mBusy;
+  if (mBusy == 0 && mTeardownPending) Teardown();
+  return taken;
 }
 
 bool IPlugVST3View::EditorSize(int& width, int& height, float& scale) const

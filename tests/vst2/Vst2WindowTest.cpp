@@ -2,6 +2,7 @@
 // opens it in its top-level window through the edit-open request, drives it with edit-idle requests from
 // its poll loop, and plays the user with XTest.
 #include "plugin/Varo.h"
+#include "tests/harness/FilePromptStory.h"
 #include "tests/harness/PollLoop.h"
 #include "tests/harness/X11Host.h"
 #include "tests/harness/XvfbServer.h"
@@ -161,6 +162,27 @@ TEST_F(Vst2WindowTest, OpensAtItsSizeAndShowsWhatTheHeadlessEditorDraws)
   // Kept for a look: what the window showed, and the reference when they differ.
   shown.WritePNG(std::string(VARO_TEST_OUTPUT_DIR) + "/vst2_window.png");
   if (diff.pixelsOver) headless.WritePNG(std::string(VARO_TEST_OUTPUT_DIR) + "/vst2_headless.png");
+}
+
+// Where no dialog program is installed, SAVE and LOAD open the editor's own file prompt.
+TEST_F(Vst2WindowTest, WithoutADialogProgramTheFilePromptSavesAndLoadsPresetFiles)
+{
+  ASSERT_EQ(Open(), 1);
+  ASSERT_TRUE(EditorShownAt(kDesignW, kDesignH));
+  constexpr int kGain = 0, kWet = 14;
+  FilePromptStory story{*window, loop};
+  story.setValues = [&](double gain, double wet)
+  {
+    plugin->setParam(kGain, static_cast<float>(gain));
+    plugin->setParam(kWet, static_cast<float>(wet));
+  };
+  story.values = [&] { return std::pair<double, double>{plugin->param(kGain), plugin->param(kWet)}; };
+  story.clearHostCalls = [&] { plugin->clearCalls(); };
+  // The host is asked to show the parameters anew.
+  story.hostToldOfLoad = [&] { return !plugin->calls(vst2::kHostRefreshDisplay).empty(); };
+  story.passKey = [&](char16_t character, int virtualKey, bool down)
+  { return plugin->dispatch(down ? vst2::kKeyPressed : vst2::kKeyReleased, character, virtualKey) == 1; };
+  story.Run();
 }
 
 TEST_F(Vst2WindowTest, DraggingACaptionEditsThroughTheHostFromItsOwnThread)

@@ -1,7 +1,7 @@
 // The bundle's editor in a real window: a host of our own under an Xvfb server of the test's own opens the
 // view in its top-level window, drives it with its poll loop and plays the user with XTest.
+#include "tests/harness/FilePromptStory.h"
 #include "tests/harness/PollLoop.h"
-#include "tests/harness/ScopedEnv.h"
 #include "tests/harness/X11Host.h"
 #include "tests/harness/XvfbServer.h"
 #include "tests/vst3/BundleFixture.h"
@@ -17,8 +17,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 
 using namespace Steinberg;
@@ -28,8 +26,6 @@ namespace
 {
 
 constexpr int kDesignW = 800, kDesignH = 300;
-// Return among the virtual keys that VST3 hosts pass on.
-constexpr int16 kVstReturnKey = 4;
 
 // The gain-reduction needle swings up from rest at every opening, one step per drawing: a window that has
 // drawn more frames than the off-screen picture shows it further along. Its face is left out where the two
@@ -298,164 +294,32 @@ TEST_F(EditorWindowTest, LoadOpensTheMenuAndAChoiceRestoresThePreset)
   EXPECT_TRUE(loop.RunUntil([&] { return window->FocusWindow() != window->FirstChild(); }));
 }
 
-// Where no dialog program is installed, SAVE and LOAD open the editor's own file prompt: it takes the
-// keyboard, saves and loads what is typed, and writes nothing for a cancel or for an answer that names no
-// file. One editor for the whole story.
+// Where no dialog program is installed, SAVE and LOAD open the editor's own file prompt.
 TEST_F(EditorWindowTest, WithoutADialogProgramTheFilePromptSavesAndLoadsPresetFiles)
 {
-  namespace fs = std::filesystem;
-  TempFolder home, dir;
-  const ScopedEnv noDialogPrograms("PATH", std::string("/nonexistent"));
-  const ScopedEnv homeEnv("HOME", home.Path().string());
   Open();
   ASSERT_TRUE(EditorShownAt(kDesignW, kDesignH));
-  const Vst::ParamID gain = Param("Gain"), wet = Param("Wet Out.");
-  plugin->setParameter(gain, 0.8);
-  plugin->setParameter(wet, 0.3);
-
-  // The prompt's path field is white where no path reaches; the editor holds the keyboard while a dialog of
-  // its own is open.
-  auto promptOnTop = [&] { return window->Screenshot(630, 124, 1, 1).At(0, 0) == 0xffffff; };
-  auto editorHasKeys = [&] { return window->FocusWindow() == window->FirstChild(); };
-  auto openSave = [&]
+  FilePromptStory story{*window, loop};
+  story.setValues = [&](double gain, double wet)
   {
-    window->Click(125, 93); // SAVE
-    return loop.RunUntil([&] { return promptOnTop() && editorHasKeys(); });
+    plugin->setParameter(Param("Gain"), gain);
+    plugin->setParameter(Param("Wet Out."), wet);
   };
-  auto replacePath = [&](const std::string& path)
+  story.values = [&] { return std::pair{Value("Gain"), Value("Wet Out.")}; };
+  story.clearHostCalls = [&] { edits.Clear(); };
+  // The host is asked to read the parameters again.
+  story.hostToldOfLoad = [&]
   {
-    window->TypeWith(XK_Control_L, XK_a);
-    window->Type(XK_BackSpace);
-    window->TypeText(path);
-  };
-  auto allClosed = [&] { return loop.RunUntil([&] { return !promptOnTop() && !editorHasKeys(); }); };
-  auto bytesOf = [](const std::string& path)
-  {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  auto shoot = [&](const char* name)
-  { window->Screenshot(0, 0, kDesignW, kDesignH).WritePNG(std::string(VARO_TEST_OUTPUT_DIR) + "/" + name); };
-
-  // SAVE, a path typed, Return: the file, with the preset extension.
-  ASSERT_TRUE(openSave());
-  shoot("window_file_prompt.png");
-  replacePath(dir / "lead");
-  window->Type(XK_Return);
-  ASSERT_TRUE(loop.RunUntil([&] { return fs::exists(dir / "lead.fxp"); }));
-  EXPECT_TRUE(allClosed());
-  const std::string saved = bytesOf(dir / "lead.fxp");
-  EXPECT_EQ(saved.substr(0, 4), "CcnK");
-
-  // LOAD, "Load custom preset", the same path: the saved values come back, and the host is told.
-  plugin->setParameter(gain, 0.2);
-  plugin->setParameter(wet, 0.9);
-  edits.Clear();
-  window->Click(65, 93);
-  ASSERT_TRUE(loop.RunUntil(editorHasKeys));
-  // The pointer leaves the menu (no item highlighted), then down to its first item.
-  window->MoveTo(700, 280);
-  window->Type(XK_Down);
-  window->Type(XK_Return);
-  ASSERT_TRUE(loop.RunUntil(promptOnTop));
-  replacePath(dir / "lead.fxp");
-  window->Type(XK_Return);
-  ASSERT_TRUE(loop.RunUntil([&] { return std::abs(Value("Gain") - 0.8) < 1e-9; }));
-  EXPECT_NEAR(Value("Wet Out."), 0.3, 1e-9);
-  EXPECT_TRUE(loop.RunUntil(
-      [&]
-      {
-        for (const auto& c : edits.AllCalls())
-          if (c.kind == 'r' && (static_cast<int32>(c.value) & Vst::kParamValuesChanged)) return true;
-        return false;
-      }));
-  EXPECT_TRUE(allClosed());
-
-  // Escape, and a click beside the dialog, write nothing.
-  ASSERT_TRUE(openSave());
-  replacePath(dir / "escaped");
-  window->Type(XK_Escape);
-  EXPECT_TRUE(allClosed());
-  ASSERT_TRUE(openSave());
-  replacePath(dir / "beside");
-  window->Click(20, 280);
-  EXPECT_TRUE(allClosed());
-
-  // An empty name, a folder, the home folder with its "/", a name ending in "/": the prompt stays, and
-  // nothing is written (above all no file named ".fxp").
-  ASSERT_TRUE(openSave());
-  for (const std::string& none : {std::string(), dir.Path().string(), home.Slash(), dir / "name/"})
-  {
-    replacePath(none);
-    window->Type(XK_Return);
-  }
-  // The hint under the path, in its warm colour.
-  auto hintShown = [&]
-  {
-    const Image row = window->Screenshot(156, 154, 300, 16);
-    for (uint32_t px : row.rgb)
-      if ((px >> 16) > 200 && ((px >> 8) & 0xff) > 150 && (px & 0xff) < 150) return true;
+    for (const auto& c : edits.AllCalls())
+      if (c.kind == 'r' && (static_cast<int32>(c.value) & Vst::kParamValuesChanged)) return true;
     return false;
   };
-  EXPECT_TRUE(loop.RunUntil(hintShown));
-  loop.RunUntil([] { return false; }, 100); // the last answers' keys too
-  EXPECT_TRUE(promptOnTop() && editorHasKeys());
-  shoot("window_file_prompt_hint.png");
-  window->Type(XK_Escape);
-  EXPECT_TRUE(allClosed());
-  std::vector<std::string> files;
-  for (const fs::path& where : {dir.Path(), home.Path()})
-    for (const auto& e : fs::directory_iterator(where)) files.push_back(e.path().string());
-  EXPECT_EQ(files, std::vector<std::string>{dir / "lead.fxp"});
-
-  // An existing file: replaced only after a yes.
-  plugin->setParameter(gain, 0.5);
-  ASSERT_TRUE(openSave());
-  replacePath(dir / "lead");
-  window->Type(XK_Return);
-  auto questionShown = [&] { return !promptOnTop() && editorHasKeys(); };
-  ASSERT_TRUE(loop.RunUntil(questionShown));
-  shoot("window_replace_question.png");
-  window->Type(XK_Escape); // no: back to the prompt
-  ASSERT_TRUE(loop.RunUntil(promptOnTop));
-  EXPECT_EQ(bytesOf(dir / "lead.fxp"), saved);
-  window->Type(XK_Return);
-  ASSERT_TRUE(loop.RunUntil(questionShown));
-  window->Type(XK_Return); // yes
-  ASSERT_TRUE(loop.RunUntil([&] { return bytesOf(dir / "lead.fxp") != saved; }));
-  EXPECT_TRUE(allClosed());
-
-  // A folder that cannot be written: a message, and nothing made.
-  ASSERT_TRUE(openSave());
-  replacePath("/sys/lead");
-  window->Type(XK_Return);
-  ASSERT_TRUE(loop.RunUntil(questionShown));
-  shoot("window_save_failed.png");
-  window->Type(XK_Return); // OK
-  EXPECT_TRUE(allClosed());
-  EXPECT_FALSE(fs::exists("/sys/lead.fxp"));
-
-  // The clipboard's text is pasted with Ctrl+V.
-  window->SetClipboard(dir / "pasted");
-  ASSERT_TRUE(openSave());
-  window->TypeWith(XK_Control_L, XK_a);
-  window->TypeWith(XK_Control_L, XK_v);
-  loop.RunUntil([] { return false; }, 100); // the host's loop answers the request for the text
-  window->Type(XK_Return);
-  EXPECT_TRUE(loop.RunUntil([&] { return fs::exists(dir / "pasted.fxp"); }));
-  EXPECT_TRUE(allClosed());
-
-  // Keys the host passes on while its own window has the focus reach the prompt; with nothing open they
-  // stay the host's.
-  EXPECT_EQ(view->onKeyDown('z', 0, 0), kResultFalse);
-  ASSERT_TRUE(openSave());
-  window->TakeFocus();
-  ASSERT_TRUE(loop.RunUntil([&] { return window->FocusWindow() == window->Window(); }));
-  EXPECT_EQ(view->onKeyDown('z', 0, 0), kResultTrue); // in place of the selected "Untitled"
-  EXPECT_EQ(view->onKeyUp('z', 0, 0), kResultTrue);
-  EXPECT_EQ(view->onKeyDown(0, kVstReturnKey, 0), kResultTrue);
-  EXPECT_TRUE(loop.RunUntil([&] { return fs::exists(home / "z.fxp"); }));
-  EXPECT_EQ(view->onKeyDown('z', 0, 0), kResultFalse);
+  story.passKey = [&](char16_t character, int virtualKey, bool down)
+  {
+    return (down ? view->onKeyDown(character, static_cast<int16>(virtualKey), 0)
+                 : view->onKeyUp(character, static_cast<int16>(virtualKey), 0)) == kResultTrue;
+  };
+  story.Run();
 }
 
 TEST_F(EditorWindowTest, AHostWithoutARunLoopGetsNoWindow)

@@ -5,6 +5,7 @@
 #include "platform/graphics/IFilePromptControl.h"
 #include "platform/graphics/IGraphics.h"
 #include "platform/graphics/IUIProvider.h"
+#include "platform/graphics/VstKeyPress.h"
 #include "tests/harness/ScopedEnv.h"
 #include "tests/platform/graphics/FakeDelegate.h"
 
@@ -329,7 +330,45 @@ TEST(FileDialogAnswer, NamesWhatTheAnswerMeans)
     SCOPED_TRACE(c.answer);
     const IFileDialogAnswer a = CheckFileDialogAnswer(c.action, "fxp", c.answer, dir.Slash());
     EXPECT_EQ(a.kind, c.kind);
-    if (!c.path.empty()) EXPECT_EQ(a.path, c.path);
+    if (!c.path.empty())
+    {
+      EXPECT_EQ(a.path, c.path);
+    }
+  }
+}
+
+TEST(VstKeyPress, TheHostsKeysBecomeTheEditorsKeys)
+{
+  const struct
+  {
+    unsigned character;
+    int virtualKey, modifiers;
+    int vk;
+    std::string utf8;
+    bool ctrl;
+  } cases[] = {
+      {'a', 0, 0, kVK_NONE, "a", false},
+      {0xe9, 0, 0, kVK_NONE, "\xC3\xA9", false},
+      {0x20ac, 0, 0, kVK_NONE, "\xE2\x82\xAC", false},
+      {0xd83d, 0, 0, kVK_NONE, "", false}, // half of a surrogate pair: no text
+      {0, kVstKeySpace, 0, kVK_NONE, " ", false},
+      {0, kVstKeyReturn, 0, kVK_RETURN, "", false},
+      {13, kVstKeyEnter, 0, kVK_RETURN, "", false},
+      {0, kVstKeyBack, 0, kVK_BACK, "", false},
+      {0, kVstKeyEscape, 0, kVK_ESCAPE, "", false},
+      {0, kVstKeyInsert, kVstModShift, kVK_INSERT, "", false},
+      {'a', 0, kVstModCommand, kVK_NONE, "a", true},
+      {1, 0, kVstModControl, kVK_NONE, "a", true}, // Ctrl+A as its control character
+      {9, 0, 0, kVK_NONE, "", false},              // a control character is no text
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.character + 1000 * c.virtualKey);
+    const IKeyPress k = VstKeyPress(c.character, c.virtualKey, c.modifiers);
+    EXPECT_EQ(k.VK, c.vk);
+    EXPECT_EQ(k.utf8, c.utf8);
+    EXPECT_EQ(k.C, c.ctrl);
+    EXPECT_EQ(k.S, (c.modifiers & kVstModShift) != 0);
   }
 }
 
