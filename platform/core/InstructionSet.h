@@ -3,9 +3,11 @@
 // Which vector instructions the processing code may use on this machine.
 //
 // The plug-in is built for the baseline x86-64 instruction set (SSE2), which every 64-bit x86 processor
-// has. The hot loops are compiled a second time for AVX2 with FMA (function attributes, so nothing else
-// in the deliverable needs those instructions) and chosen at run time when the processor has both. The
-// choice can be narrowed for tests and benchmarks, which compare the two paths on one machine.
+// has. The hot loops are compiled twice more, for AVX2 with FMA and for AVX-512 (function attributes, so
+// nothing else in the deliverable needs those instructions), and the widest copy this processor runs is
+// chosen at run time. The AVX-512 copy is the AVX2 code with AVX-512's 32 vector registers instead of 16
+// (and its mask registers for the comparisons): the loops' states that spill to memory on AVX2 stay in
+// registers. The choice can be narrowed for tests and benchmarks, which compare the paths on one machine.
 
 #include <atomic>
 
@@ -14,8 +16,10 @@ namespace iplug
 
 enum class EInstructionSet : int
 {
-  kBaseline = 0, // x86-64: SSE2, two doubles per register
+  kBaseline = 0, // x86-64: SSE2, two doubles per register, 16 registers
   kAvx2Fma = 1,  // AVX2 with FMA: four doubles per register, fused multiply-add
+  kAvx512 = 2,   // AVX-512 F, VL, DQ and BW, with AVX2 and FMA: the same and 32 vector registers
+  kWidest = kAvx512,
 };
 
 namespace instruction_set
@@ -24,8 +28,10 @@ inline EInstructionSet Detect() noexcept
 {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? EInstructionSet::kAvx2Fma
-                                                                          : EInstructionSet::kBaseline;
+  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return EInstructionSet::kBaseline;
+  const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                      __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
+  return avx512 ? EInstructionSet::kAvx512 : EInstructionSet::kAvx2Fma;
 #else
   return EInstructionSet::kBaseline;
 #endif
@@ -45,43 +51,31 @@ inline EInstructionSet DetectedInstructionSet() noexcept
 
 namespace instruction_set
 {
-inline std::atomic<int> gLimit{static_cast<int>(EInstructionSet::kAvx2Fma)};
-}
+inline std::atomic<int> gLimit{static_cast<int>(EInstructionSet::kWidest)};
 
-// The instruction set the processing code uses: the detected one, unless limited to a lower one.
-inline EInstructionSet ActiveInstructionSet() noexcept
-{
-  const int limit = instruction_set::gLimit.load(std::memory_order_relaxed);
-  const int detected = static_cast<int>(DetectedInstructionSet());
-  return static_cast<EInstructionSet>(limit < detected ? limit : detected);
-}
-
-// Limits every instance in the process to at most this instruction set (tests and benchmarks).
-inline void LimitInstructionSet(EInstructionSet limit) noexcept
-{
-  instruction_set::gLimit.store(static_cast<int>(limit), std::memory_order_relaxed);
-}
-
-} // namespace iplug
-
-namespace iplug
-{
-namespace instruction_set
-{
-// The two compilations of a piece of processing: everything the function calls is inlined into it, so
-// that the templates it instantiates run with the instruction set it is compiled for. Only GCC's flatten
+// The compilations of a piece of processing: everything the function calls is inlined into it, so that
+// the templates it instantiates run with the instruction set it is compiled for. Only GCC's flatten
 // inlines all the way down: clang's inlines the calls written in the function itself, and a helper left
 // out of line would take four-double vectors in the baseline convention while its AVX2 caller passes them
 // in the AVX one (the clang build computes garbage there). A clang build (the sanitizer and fuzz build)
 // therefore has the baseline path only.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-inline constexpr bool kHasAvx2Path = true;
+inline constexpr bool kHasWidePaths = true;
+template <class F>
+__attribute__((target("avx512f,avx512vl,avx512dq,avx512bw,avx2,fma"), flatten)) void RunAvx512(F& f) noexcept
+{
+  f();
+}
 template <class F> __attribute__((target("avx2,fma"), flatten)) void RunAvx2(F& f) noexcept
 {
   f();
 }
 #else
-inline constexpr bool kHasAvx2Path = false;
+inline constexpr bool kHasWidePaths = false;
+template <class F> void RunAvx512(F& f) noexcept
+{
+  f();
+}
 template <class F> void RunAvx2(F& f) noexcept
 {
   f();
@@ -93,13 +87,45 @@ template <class F> __attribute__((flatten)) void RunBaseline(F& f) noexcept
 }
 } // namespace instruction_set
 
-// Runs avx2() compiled for AVX2 with FMA when this processor has them (and they are not limited away),
-// else baseline() compiled for the baseline x86-64 instruction set.
-template <class A, class B> void RunWithInstructionSet(A&& avx2, B&& baseline) noexcept
+// Whether this build has a compilation for set and this processor can run it.
+inline bool InstructionSetIsAvailable(EInstructionSet set) noexcept
 {
-  if (instruction_set::kHasAvx2Path && ActiveInstructionSet() == EInstructionSet::kAvx2Fma)
-    instruction_set::RunAvx2(avx2);
-  else
+  return set == EInstructionSet::kBaseline ||
+         (instruction_set::kHasWidePaths &&
+          static_cast<int>(set) <= static_cast<int>(DetectedInstructionSet()));
+}
+
+// The instruction set the processing code uses: the widest one this build and processor have, unless
+// limited to a lower one.
+inline EInstructionSet ActiveInstructionSet() noexcept
+{
+  if (!instruction_set::kHasWidePaths) return EInstructionSet::kBaseline;
+  const int limit = instruction_set::gLimit.load(std::memory_order_relaxed);
+  const int detected = static_cast<int>(DetectedInstructionSet());
+  return static_cast<EInstructionSet>(limit < detected ? limit : detected);
+}
+
+// Limits every instance in the process to at most this instruction set (tests and benchmarks).
+inline void LimitInstructionSet(EInstructionSet limit) noexcept
+{
+  instruction_set::gLimit.store(static_cast<int>(limit), std::memory_order_relaxed);
+}
+
+// Runs the processing compiled for the active instruction set: wide() for AVX-512 or for AVX2 with FMA
+// (the same source, four doubles per vector), baseline() for the baseline x86-64 set (two per vector).
+template <class A, class B> void RunWithInstructionSet(A&& wide, B&& baseline) noexcept
+{
+  switch (ActiveInstructionSet())
+  {
+  case EInstructionSet::kAvx512:
+    instruction_set::RunAvx512(wide);
+    break;
+  case EInstructionSet::kAvx2Fma:
+    instruction_set::RunAvx2(wide);
+    break;
+  default:
     instruction_set::RunBaseline(baseline);
+    break;
+  }
 }
 } // namespace iplug

@@ -1,6 +1,6 @@
 #include "dsp/ProcessingChain.h"
-#include "platform/core/InstructionSet.h"
 
+#include "tests/InstructionSets.h"
 #include "tests/dsp/Signals.h"
 
 #include <gtest/gtest.h>
@@ -84,53 +84,55 @@ std::vector<ChainCase> Cases()
           {"gain 100", 0.3, loud, false, -1, true},       {"bypass", 0.5, bypass, false, -1, false}};
 }
 
+class ProcessingChainOn : public ::testing::TestWithParam<iplug::EInstructionSet>
+{
+};
+
 // The fused chain runs the stages interleaved, a pair of frames at a time on AVX2; the staged form runs
 // them one after another over the block. Both must give the same signal for every setting, block
 // length (odd, single frames) and instruction set.
-TEST(ProcessingChain, FusedChainMatchesTheStagedChain)
+TEST_P(ProcessingChainOn, FusedChainMatchesTheStagedChain)
 {
-  const std::vector<iplug::EInstructionSet> sets =
-      iplug::DetectedInstructionSet() == iplug::EInstructionSet::kAvx2Fma
-          ? std::vector{iplug::EInstructionSet::kBaseline, iplug::EInstructionSet::kAvx2Fma}
-          : std::vector{iplug::EInstructionSet::kBaseline};
+  VARO_SKIP_UNLESS_AVAILABLE(GetParam());
+  const testsets::Limit limit(GetParam());
   const int blocks[] = {512, 173, 1, 2, 3, 64, 511};
-  for (const iplug::EInstructionSet set : sets)
-    for (const ChainCase& c : Cases())
+  for (const ChainCase& c : Cases())
+  {
+    SCOPED_TRACE(c.Name);
+    Stages fused(c.PeakReduction), staged(c.PeakReduction);
+    for (Stages* s : {&fused, &staged})
     {
-      SCOPED_TRACE(c.Name + (set == iplug::EInstructionSet::kBaseline ? ", baseline" : ", AVX2"));
-      iplug::LimitInstructionSet(set);
-      Stages fused(c.PeakReduction), staged(c.PeakReduction);
-      for (Stages* s : {&fused, &staged})
-      {
-        s->Compressor->Unlinked = c.Unlinked;
-        s->Compressor->ChannelSelector = c.Selector;
-        s->Analog.HissOn = c.Hiss;
-      }
-      int start = 0;
-      double worst = 0.0;
-      for (int b = 0; b < 3 * static_cast<int>(std::size(blocks)); ++b)
-      {
-        const int n = blocks[b % std::size(blocks)];
-        const auto in = StereoSine(n, 220.0, kRate, 0.9, -0.6, start);
-        std::vector<double> in0(n), in1(n), a0(n), a1(n), b0(n), b1(n), work(2 * n), dry(2 * n);
-        for (int i = 0; i < n; ++i)
-        {
-          in0[i] = in[2 * i] + 0.3 * std::sin(0.05 * (start + i));
-          in1[i] = in[2 * i + 1];
-        }
-        ChainStages f = fused.Refs(), s = staged.Refs();
-        RunChain(c.Settings, f, in0.data(), in1.data(), a0.data(), a1.data(), work.data(), dry.data(), n);
-        RunChainStaged(c.Settings, s, in0.data(), in1.data(), b0.data(), b1.data(), work.data(), dry.data(), n);
-        for (int i = 0; i < n; ++i)
-          worst = std::max({worst, std::fabs(a0[i] - b0[i]), std::fabs(a1[i] - b1[i])});
-        ASSERT_EQ(fused.Compressor->GetGain(), staged.Compressor->GetGain()) << "block " << b;
-        start += n;
-      }
-      EXPECT_LE(worst, 1e-12);
-      EXPECT_EQ(fused.Analog.SilentCount, staged.Analog.SilentCount);
+      s->Compressor->Unlinked = c.Unlinked;
+      s->Compressor->ChannelSelector = c.Selector;
+      s->Analog.HissOn = c.Hiss;
     }
-  iplug::LimitInstructionSet(iplug::EInstructionSet::kAvx2Fma);
+    int start = 0;
+    double worst = 0.0;
+    for (int b = 0; b < 3 * static_cast<int>(std::size(blocks)); ++b)
+    {
+      const int n = blocks[b % std::size(blocks)];
+      const auto in = StereoSine(n, 220.0, kRate, 0.9, -0.6, start);
+      std::vector<double> in0(n), in1(n), a0(n), a1(n), b0(n), b1(n), work(2 * n), dry(2 * n);
+      for (int i = 0; i < n; ++i)
+      {
+        in0[i] = in[2 * i] + 0.3 * std::sin(0.05 * (start + i));
+        in1[i] = in[2 * i + 1];
+      }
+      ChainStages f = fused.Refs(), s = staged.Refs();
+      RunChain(c.Settings, f, in0.data(), in1.data(), a0.data(), a1.data(), work.data(), dry.data(), n);
+      RunChainStaged(c.Settings, s, in0.data(), in1.data(), b0.data(), b1.data(), work.data(), dry.data(), n);
+      for (int i = 0; i < n; ++i)
+        worst = std::max({worst, std::fabs(a0[i] - b0[i]), std::fabs(a1[i] - b1[i])});
+      ASSERT_EQ(fused.Compressor->GetGain(), staged.Compressor->GetGain()) << "block " << b;
+      start += n;
+    }
+    EXPECT_LE(worst, 1e-12);
+    EXPECT_EQ(fused.Analog.SilentCount, staged.Analog.SilentCount);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(InstructionSets, ProcessingChainOn, ::testing::ValuesIn(testsets::kAll),
+                         testsets::ParamName);
 
 // The compressor works on copies of its gains and follower levels during a block; a reset that the
 // parameter handler makes meanwhile (the "Mid" and "Side" modes clear them) must survive the block.

@@ -14,7 +14,7 @@
 #include "VaroTestUtil.h"
 
 #include "host/DemoProgram.h"
-#include "platform/core/InstructionSet.h"
+#include "tests/InstructionSets.h"
 
 #include <algorithm>
 #include <complex>
@@ -212,28 +212,14 @@ bool ReadSummary(const std::string& path, Summary& s)
   return true;
 }
 
-// The instruction sets this machine can run: the baseline always, AVX2 with FMA where present.
-std::vector<iplug::EInstructionSet> InstructionSets()
-{
-  std::vector<iplug::EInstructionSet> sets{iplug::EInstructionSet::kBaseline};
-  if (iplug::DetectedInstructionSet() == iplug::EInstructionSet::kAvx2Fma) sets.push_back(iplug::EInstructionSet::kAvx2Fma);
-  return sets;
-}
-
-struct LimitedTo
-{
-  explicit LimitedTo(iplug::EInstructionSet set) { iplug::LimitInstructionSet(set); }
-  ~LimitedTo() { iplug::LimitInstructionSet(iplug::EInstructionSet::kAvx2Fma); }
-};
-
-void CheckRate(int rate)
+// The renders on one compilation of the processing (the fixtures are written on the baseline one).
+void CheckRate(int rate, iplug::EInstructionSet set)
 {
   const std::vector<double> programme = Programme(rate);
+  const testsets::Limit limit(Writing() ? iplug::EInstructionSet::kBaseline : set);
   for (const Setting& setting : Settings())
-    for (const iplug::EInstructionSet set : Writing() ? std::vector{iplug::EInstructionSet::kBaseline} : InstructionSets())
   {
-    const LimitedTo limit(set);
-    SCOPED_TRACE(std::string(setting.name) + (set == iplug::EInstructionSet::kBaseline ? ", baseline x86-64" : ", AVX2+FMA"));
+    SCOPED_TRACE(setting.name);
     HostPtr host = Prepared(rate, setting.values);
     const Summary now = Summarise(Render(*host, programme), rate, V(*host).GetAnalog().Variance);
     const std::string path = ReferencePath("chain_" + std::to_string(rate) + "_" + setting.name + ".f64");
@@ -328,20 +314,29 @@ std::vector<double> BandLevels(const std::vector<std::vector<double>>& channels,
 }
 } // namespace
 
-TEST_F(VaroTest, ChainMatchesTheReferenceRendersAt44100)
+class ReferenceRenders : public VaroTest, public ::testing::WithParamInterface<iplug::EInstructionSet>
 {
-  CheckRate(44100);
+};
+
+TEST_P(ReferenceRenders, ChainMatchesThemAt44100)
+{
+  VARO_SKIP_UNLESS_AVAILABLE(GetParam());
+  CheckRate(44100, GetParam());
 }
 
-TEST_F(VaroTest, ChainMatchesTheReferenceRendersAt48000)
+TEST_P(ReferenceRenders, ChainMatchesThemAt48000)
 {
-  CheckRate(48000);
+  VARO_SKIP_UNLESS_AVAILABLE(GetParam());
+  CheckRate(48000, GetParam());
 }
 
-TEST_F(VaroTest, ChainMatchesTheReferenceRendersAt96000)
+TEST_P(ReferenceRenders, ChainMatchesThemAt96000)
 {
-  CheckRate(96000);
+  VARO_SKIP_UNLESS_AVAILABLE(GetParam());
+  CheckRate(96000, GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(InstructionSets, ReferenceRenders, ::testing::ValuesIn(testsets::kAll), testsets::ParamName);
 
 // The hiss alone (silence in, defaults, "Hiss" on) at 48 kHz: level and spectrum within 0.1 dB per octave
 // band of the reference. The reference was measured over ten minutes, this test over two, so the

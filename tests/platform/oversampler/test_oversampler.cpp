@@ -1,4 +1,5 @@
 #include "platform/core/OverSampler.h"
+#include "tests/InstructionSets.h"
 
 #include <gtest/gtest.h>
 
@@ -467,18 +468,16 @@ TEST(OverSamplerRobustness, ChannelsTheCallerDidNotPassReadSilence)
   }
 }
 
-// The passes run in a copy compiled for AVX2 with FMA where the processor has both and in the baseline
-// x86-64 copy elsewhere: the two give the same signal, rounding of the fused multiply-adds aside, on
-// the stereo and the mono path, through a NaN that restarts one channel's filters.
-TEST(OverSamplerInstructionSets, BaselineAndAvx2CopiesAgree)
+// The passes run in copies compiled for AVX2 with FMA and for AVX-512 where the processor has them, and in
+// the baseline x86-64 copy elsewhere: each wide copy gives the baseline's signal, rounding of the fused
+// multiply-adds aside, on the stereo and the mono path, through a NaN that restarts one channel's filters.
+class OverSamplerInstructionSets : public ::testing::TestWithParam<iplug::EInstructionSet>
 {
-  if (!iplug::instruction_set::kHasAvx2Path || iplug::DetectedInstructionSet() != iplug::EInstructionSet::kAvx2Fma)
-    GTEST_SKIP() << "no AVX2 copy to compare on this build or processor";
-  struct LimitedTo
-  {
-    explicit LimitedTo(iplug::EInstructionSet set) { iplug::LimitInstructionSet(set); }
-    ~LimitedTo() { iplug::LimitInstructionSet(iplug::EInstructionSet::kAvx2Fma); }
-  };
+};
+
+TEST_P(OverSamplerInstructionSets, WideCopyAgreesWithTheBaseline)
+{
+  VARO_SKIP_UNLESS_AVAILABLE(GetParam());
   auto left = Sine(4096, 1000.0, kHostRate);
   left[700] = std::numeric_limits<double>::quiet_NaN();
   const auto right = Sine(4096, 15000.0, kHostRate, 0.5);
@@ -486,12 +485,11 @@ TEST(OverSamplerInstructionSets, BaselineAndAvx2CopiesAgree)
     for (int channels : {1, 2})
     {
       SCOPED_TRACE(::testing::Message() << fc.multiple << "x, " << channels << " channel(s)");
-      std::vector<double> out[2][2]; // [instruction set][channel]
-      for (const auto set : {iplug::EInstructionSet::kBaseline, iplug::EInstructionSet::kAvx2Fma})
+      std::vector<double> out[2][2]; // [baseline, wide][channel]
+      for (const int s : {0, 1})
       {
-        const LimitedTo limit(set);
+        const testsets::Limit limit(s == 0 ? iplug::EInstructionSet::kBaseline : GetParam());
         OverSampler<double> os(fc.factor, true, channels, channels);
-        const int s = static_cast<int>(set);
         out[s][0] = Process(
             os, left, 512,
             [&](double** i, double** o, int n)
@@ -512,5 +510,9 @@ TEST(OverSamplerInstructionSets, BaselineAndAvx2CopiesAgree)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(WideCopies, OverSamplerInstructionSets,
+                         ::testing::Values(iplug::EInstructionSet::kAvx2Fma, iplug::EInstructionSet::kAvx512),
+                         testsets::ParamName);
 
 } // namespace
