@@ -41,6 +41,17 @@ void EmphasisClipper::SetRate(int rate) noexcept
   SampleRate = rate;
   for (int i = 0; i < 4; ++i)
     Shelf[i].Setup(kShelves[i].CornerHz / SampleRate, kShelves[i].GainDb, kShelves[i].Slope);
+  DeriveBlockForms();
+}
+
+void EmphasisClipper::DeriveBlockForms() noexcept
+{
+  for (int i = 0; i < 4; ++i)
+  {
+    const Dsp::BiquadCoefficients k = Shelf[i].Section().k;
+    Shelf2[i].Design(k);
+    Shelf4[i].Design(k);
+  }
 }
 
 void EmphasisClipper::Process(double* values, int count, double inputGain, double outputGain) noexcept

@@ -13,6 +13,8 @@
 // and right alternate through the same state, which is part of this stage's sound.
 struct EmphasisClipper
 {
+  EmphasisClipper() noexcept { DeriveBlockForms(); }
+
   int32_t SampleRate = 44100;
   // 0 and 1: the boosts; 2 and 3: the cuts.
   Dsp::BiquadLowShelf<1> Shelf[4];
@@ -54,10 +56,9 @@ struct EmphasisClipper
   // would otherwise stand between the recursions and stall them.
   template <int B> class Blocks;
 
-  // The shelves in block form, derived from Shelf's designs when they change.
-  Dsp::BlockBiquad<2> Shelf2[4];
-  Dsp::BlockBiquad<4> Shelf4[4];
-  template <int B> Dsp::BlockBiquad<B>* BlockForms() noexcept
+  // The shelves in block form, derived from Shelf's designs whenever they are designed, so that a stretch
+  // of processing finds them ready.
+  template <int B> const Dsp::BlockBiquad<B>* BlockForms() const noexcept
   {
     if constexpr (B == 4)
       return Shelf4;
@@ -66,6 +67,11 @@ struct EmphasisClipper
   }
 
 private:
+  void DeriveBlockForms() noexcept;
+
+  Dsp::BlockBiquad<2> Shelf2[4];
+  Dsp::BlockBiquad<4> Shelf4[4];
+
   // Polynomial and rational part of the clipper: y = x (a7 |x|^7 + a3 |x|^3 + |x| + a0),
   // out = y / (|y| + d); the slope at 0 is a0 / d = 0.9712.
   static constexpr double kA7 = 0.0139332362248817;
@@ -79,17 +85,9 @@ template <int B> class EmphasisClipper::Blocks
 public:
   using V = Dsp::simd::Vec<B>;
 
-  explicit Blocks(EmphasisClipper& e) noexcept : Owner(e)
+  explicit Blocks(EmphasisClipper& e) noexcept : Owner(e), Forms(e.BlockForms<B>())
   {
-    Dsp::BlockBiquad<B>* forms = e.BlockForms<B>();
-    for (int i = 0; i < 4; ++i)
-    {
-      const Dsp::BiquadSection s = e.Shelf[i].Section();
-      Coefficients[i] = s.k;
-      forms[i].Design(s.k);
-      Forms[i] = forms[i];
-      State[i] = Dsp::BlockBiquadState<B>::From(s);
-    }
+    for (int i = 0; i < 4; ++i) State[i] = Dsp::BlockBiquadState<B>::From(e.Shelf[i].Section());
   }
 
   V Boost(V x) noexcept { return State[1].Step(Forms[1], State[0].Step(Forms[0], x)); }
@@ -119,7 +117,6 @@ public:
     bool finite = true;
     for (int i = 0; i < 4; ++i)
     {
-      s[i].k = Coefficients[i];
       State[i].To(s[i]);
       finite = finite && s[i].HistoryIsFinite();
     }
@@ -133,7 +130,7 @@ public:
 private:
   double Tick(int shelf, double x) noexcept
   {
-    Dsp::BiquadSection s{Coefficients[shelf]};
+    Dsp::BiquadSection s = Owner.Shelf[shelf].Section();
     State[shelf].To(s);
     const double y = s.Tick(x);
     State[shelf] = Dsp::BlockBiquadState<B>::From(s);
@@ -141,9 +138,6 @@ private:
   }
 
   EmphasisClipper& Owner;
-  Dsp::BiquadCoefficients Coefficients[4];
-  // Copies, so that the loops read the weights at fixed places in their own frame rather than through a
-  // pointer that register pressure makes them load again at every step.
-  Dsp::BlockBiquad<B> Forms[4];
+  const Dsp::BlockBiquad<B>* Forms;
   Dsp::BlockBiquadState<B> State[4];
 };

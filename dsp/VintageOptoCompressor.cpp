@@ -72,6 +72,25 @@ void VintageOptoCompressor::SetRate(int rate)
   DeriveFollowerCoefficients();
 }
 
+const VintageOptoCompressor::StretchConstants& VintageOptoCompressor::CurrentStretchConstants() noexcept
+{
+  const double threshold = Threshold;
+  const double amount = Params[3];
+  const bool autoMakeup = AutoMakeup;
+  // NaN keys never compare equal, so a NaN setting derives again each time, as it always did.
+  if (threshold == Stretch.Threshold && amount == Stretch.Amount && autoMakeup == Stretch.AutoMakeup)
+    return Stretch;
+  Stretch.Threshold = threshold;
+  Stretch.Amount = amount;
+  Stretch.AutoMakeup = autoMakeup;
+  // With "Auto makeup gain": 10^(min(20, 30 p^2) / 20) for p = Params[3]; otherwise 1.
+  const double m = (0.25 * (0.0 - threshold) + threshold) * amount;
+  Stretch.Makeup =
+      autoMakeup ? std::exp(kNeperPerDb * std::fabs(std::max(-opto_detail::kMaxMakeupDb, m))) : 1.0;
+  Stretch.Law = opto_detail::GainLaw(threshold);
+  return Stretch;
+}
+
 void VintageOptoCompressor::Refresh()
 {
   SetRate(SampleRate);

@@ -12,45 +12,6 @@
 #include <cstdint>
 #include <limits>
 
-// Levelling compressor in the manner of an optical cell: a feedback detector (pre-emphasis peak and a
-// low-pass), a fast and a very slow follower averaged per detector, a soft-knee limiting law whose gain
-// is cubed, automatic make-up tied to the peak reduction, linked or unlinked detection and a channel
-// selector that leaves one channel at unity gain.
-class VintageOptoCompressor final : public AudioCompressor
-{
-public:
-  VintageOptoCompressor();
-  ~VintageOptoCompressor() = default;
-
-  void SetRate(int rate) override;
-  void UpdateParam(int index) override;
-  void ProcessInterleaved(double* buffer, const double* second, int frames) override;
-  void Refresh() override;
-
-  // The frames of one stretch of processing, with every state that carries from frame to frame in
-  // locals; Finish puts it back. ProcessInterleaved runs it, and so can a caller that interleaves the
-  // compressor with other stages.
-  class Frames;
-
-  // Threshold in dB: Params[3] x -40.
-  RelaxedAtomic<double> Threshold{0.0};
-  RelaxedAtomic<bool> LimitMode{false};
-  RelaxedAtomic<bool> AutoMakeup{false};
-  RelaxedAtomic<bool> Unlinked{false};
-  // Linear gains of channel 0 and 1, applied to the next frame.
-  RelaxedAtomic<double> ChannelGain[2] = {1.0, 1.0};
-  // 0 or 1: that channel is held at unity gain; any other value: none.
-  RelaxedAtomic<int32_t> ChannelSelector{-1};
-  EnvelopeFollower FastEnvelope[2];
-  EnvelopeFollower SlowEnvelope[2];
-  Dsp::BiquadPeak<1> PeakFilter[2];
-  Dsp::BiquadLowPass<1> LowPassFilter[2];
-
-private:
-  // Derives the four followers' coefficients from their own SampleRate.
-  void DeriveFollowerCoefficients() noexcept;
-};
-
 namespace opto_detail
 {
 inline constexpr double kMaxMakeupDb = 20.0;
@@ -111,6 +72,63 @@ private:
   double Factor = 0.0; // 2 exp(kNeperPerDb x Threshold)
 };
 
+} // namespace opto_detail
+
+// Levelling compressor in the manner of an optical cell: a feedback detector (pre-emphasis peak and a
+// low-pass), a fast and a very slow follower averaged per detector, a soft-knee limiting law whose gain
+// is cubed, automatic make-up tied to the peak reduction, linked or unlinked detection and a channel
+// selector that leaves one channel at unity gain.
+class VintageOptoCompressor final : public AudioCompressor
+{
+public:
+  VintageOptoCompressor();
+  ~VintageOptoCompressor() = default;
+
+  void SetRate(int rate) override;
+  void UpdateParam(int index) override;
+  void ProcessInterleaved(double* buffer, const double* second, int frames) override;
+  void Refresh() override;
+
+  // The frames of one stretch of processing, with every state that carries from frame to frame in
+  // locals; Finish puts it back. ProcessInterleaved runs it, and so can a caller that interleaves the
+  // compressor with other stages.
+  class Frames;
+
+  // Threshold in dB: Params[3] x -40.
+  RelaxedAtomic<double> Threshold{0.0};
+  RelaxedAtomic<bool> LimitMode{false};
+  RelaxedAtomic<bool> AutoMakeup{false};
+  RelaxedAtomic<bool> Unlinked{false};
+  // Linear gains of channel 0 and 1, applied to the next frame.
+  RelaxedAtomic<double> ChannelGain[2] = {1.0, 1.0};
+  // 0 or 1: that channel is held at unity gain; any other value: none.
+  RelaxedAtomic<int32_t> ChannelSelector{-1};
+  EnvelopeFollower FastEnvelope[2];
+  EnvelopeFollower SlowEnvelope[2];
+  Dsp::BiquadPeak<1> PeakFilter[2];
+  Dsp::BiquadLowPass<1> LowPassFilter[2];
+
+private:
+  // Derives the four followers' coefficients from their own SampleRate.
+  void DeriveFollowerCoefficients() noexcept;
+
+  // What a stretch of processing derives from the settings: the make-up gain and the gain law, kept while
+  // the threshold, the peak reduction and "Auto makeup gain" stay as they were. Touched only by processing.
+  struct StretchConstants
+  {
+    double Threshold = std::numeric_limits<double>::quiet_NaN();
+    double Amount = std::numeric_limits<double>::quiet_NaN(); // Params[3]
+    bool AutoMakeup = false;
+    double Makeup = 1.0;
+    opto_detail::GainLaw Law{0.0};
+  };
+  StretchConstants Stretch;
+  // Stretch, derived again first when what it depends on has changed.
+  const StretchConstants& CurrentStretchConstants() noexcept;
+};
+
+namespace opto_detail
+{
 // One detector: its filters, its two followers and their coefficients. The followers travel together in
 // the two lanes of one vector (fast, slow).
 struct Detector
@@ -189,8 +207,9 @@ class VintageOptoCompressor::Frames
 public:
   // The block's constants: the make-up gain, the Limit mix and the knee; the reported gain starts at 1.
   explicit Frames(VintageOptoCompressor& c) noexcept
-      : Owner(c), Makeup(MakeupGain(c)), Limit(c.LimitMode), Law(c.Threshold), Detector0(c, 0), Detector1(c, 1),
-        GainStart{c.ChannelGain[0], c.ChannelGain[1]}, G0(GainStart[0]), G1(GainStart[1])
+      : Owner(c), Makeup(c.CurrentStretchConstants().Makeup), Limit(c.LimitMode), Law(c.Stretch.Law),
+        Detector0(c, 0), Detector1(c, 1), GainStart{c.ChannelGain[0], c.ChannelGain[1]}, G0(GainStart[0]),
+        G1(GainStart[1])
   {
     c.MinGain = 1.0;
   }
@@ -243,19 +262,11 @@ public:
     Owner.ChannelGain[0].StoreUnlessChanged(GainStart[0], G0);
     Owner.ChannelGain[1].StoreUnlessChanged(GainStart[1], G1);
     Owner.MinGain = MinGain;
+    // The plain law's threshold factor carries over to the next stretch.
+    Owner.Stretch.Law = Law;
   }
 
 private:
-  // With "Auto makeup gain": 10^(min(20, 30 p^2) / 20) for p = Params[3]; otherwise 1.
-  static double MakeupGain(const VintageOptoCompressor& c) noexcept
-  {
-    if (!c.AutoMakeup) return 1.0;
-    const double p = c.Params[3];
-    const double T = c.Threshold;
-    const double m = (0.25 * (0.0 - T) + T) * p;
-    return std::exp(kNeperPerDb * std::fabs(std::max(-opto_detail::kMaxMakeupDb, m)));
-  }
-
   VintageOptoCompressor& Owner;
   double Makeup;
   bool Limit;

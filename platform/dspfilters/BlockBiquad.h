@@ -25,17 +25,10 @@ template <int B> struct BlockBiquad
   V FromOutput1;  // of the output before the block
   V FromOutput2;  // of the one before that
   V Guard;        // the denormal guards added by every step
-  BiquadCoefficients Source{0.0, 0.0, 0.0, 0.0, 0.0};
-  bool Designed = false;
 
-  // Derives the weights for k, unless they were derived for k already.
+  // Derives the weights for k.
   void Design(const BiquadCoefficients& k) noexcept
   {
-    if (k.b0 == Source.b0 && k.b1 == Source.b1 && k.b2 == Source.b2 && k.a1 == Source.a1 && k.a2 == Source.a2 &&
-        Designed)
-      return;
-    Source = k;
-    Designed = true;
     // Basis q: 0..B-1 the block's inputs, then x[-1], x[-2], y[-1], y[-2], the guard.
     for (int q = 0; q < B + 5; ++q)
     {
