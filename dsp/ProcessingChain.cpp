@@ -5,6 +5,7 @@
 #include "platform/dspfilters/Simd.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -85,31 +86,39 @@ public:
 
   Pipeline(const ChainSettings& s, ChainStages& st, const double* in0, const double* in1, double* out0,
            double* out1, double* work, double* dry) noexcept
-      : S(s), In0(in0), In1(in1), Out0(out0), Out1(out1), W(work), D(dry), Pre(st.Pre), Post(st.Post),
+      : S(s), Base{in0, in1, out0, out1}, In0(in0), In1(in1), Out0(out0), Out1(out1), W(work), D(dry),
+        Pre(st.Pre), Post(st.Post),
         Compressor(st.Compressor), Analog(st.Analog), WetDry(s.Wet != 1.0 || s.Dry != 0.0),
         Compensate(s.GainCompensation && s.Makeup > 0.0), InverseMakeup(1.0 / s.Makeup)
   {
   }
 
-  void Run(int n) noexcept
+  // n frames; the compressor reports the smallest gain of the frames from reportFrom on (an even frame,
+  // so that it starts a step).
+  void Run(int n, int reportFrom) noexcept
   {
     const int units = n / kUnit;
-    for (int u0 = 0; u0 < units; u0 += kChunkUnits)
+    const int reportUnit = std::clamp(reportFrom / kUnit, 0, units);
+    // Chunks of frames, one of which starts where the report does; the work buffer holds one chunk.
+    for (int u0 = 0; u0 < units;)
     {
-      const int u1 = std::min(units, u0 + kChunkUnits);
-      Phase<4>(u0, u1, [&](int k, auto live) { StepA(k, live); });
-      Phase<3>(u0, u1, [&](int k, auto live) { StepB(k, live); });
+      const int u1 = std::min({units, u0 + kChunkUnits, u0 < reportUnit ? reportUnit : units});
+      if (u0 == reportUnit) Compressor.RestartReport();
+      Chunk(u0 * kUnit, u1 - u0);
+      u0 = u1;
     }
+    if (units == reportUnit) Compressor.RestartReport();
     // A frame left over from the pairs goes through every stage on its own.
     for (int f = units * kUnit; f < n; ++f)
     {
-      Input<2>(f);
-      Clip<2>(S.AnalogPre, f);
-      PreCut<2>(f);
-      Compress<2>(f);
-      Colour<2>(f);
-      Clip<2>(S.AnalogPost, f);
-      Output<2>(f);
+      MoveTo(f);
+      Input<2>(0);
+      Clip<2>(S.AnalogPre, 0);
+      PreCut<2>(0);
+      Compress<2>(0);
+      Colour<2>(0);
+      Clip<2>(S.AnalogPost, 0);
+      Output<2>(0);
     }
     Pre.Finish();
     Post.Finish();
@@ -120,18 +129,41 @@ public:
 private:
   static constexpr int kChunkUnits = 256;
 
-  // Units u0 .. u1 - 1 through a pipeline of Stages stages: in step k stage s works on unit k - s. The
-  // first and the last steps leave out the stages that have no unit yet or any more; the steps between
-  // run them all without a test.
-  template <int Stages, class F> void Phase(int u0, int u1, F step) noexcept
+  // The stages address the frames of a chunk from its first one.
+  void MoveTo(int frame) noexcept
   {
-    const auto edge = [u0, u1](int u) { return u >= u0 && u < u1; };
+    In0 = Base.In0 + frame;
+    In1 = Base.In1 + frame;
+    Out0 = Base.Out0 + frame;
+    Out1 = Base.Out1 + frame;
+  }
+
+  void Chunk(int frame, int units) noexcept
+  {
+    MoveTo(frame);
+    Phase<4>(units, [&](int k, auto live) { StepA(k, live); });
+    Phase<3>(units, [&](int k, auto live) { StepB(k, live); });
+  }
+
+  // Units 0 .. units - 1 through a pipeline of Stages stages: in step k stage s works on unit k - s. The
+  // first and the last Stages - 1 steps leave out the stages that have no unit yet or any more; they are
+  // written out one by one, so that which stages they run is known when they are compiled, and the steps
+  // between run every stage without a test. A chunk shorter than the pipeline tests every stage instead.
+  template <int Stages, class F> void Phase(int units, F step) noexcept
+  {
+    constexpr auto edgeSteps = std::make_integer_sequence<int, Stages - 1>{};
+    if (units < Stages - 1)
+    {
+      const auto edge = [units](int u) { return u >= 0 && u < units; };
+      for (int k = 0; k < units + Stages - 1; ++k) step(k, edge);
+      return;
+    }
+    const auto started = [](int u) { return u >= 0; };
     const auto all = [](int) { return true; };
-    const int last = u1 + Stages - 1;
-    const int fullFrom = u0 + Stages - 1, fullTo = std::max(fullFrom, u1);
-    for (int k = u0; k < std::min(fullFrom, last); ++k) step(k, edge);
-    for (int k = fullFrom; k < fullTo; ++k) step(k, all);
-    for (int k = std::max(fullFrom, fullTo); k < last; ++k) step(k, edge);
+    const auto left = [units](int u) { return u < units; };
+    [&]<int... J>(std::integer_sequence<int, J...>) { (step(J, started), ...); }(edgeSteps);
+    for (int k = Stages - 1; k < units; ++k) step(k, all);
+    [&]<int... J>(std::integer_sequence<int, J...>) { (step(units + J, left), ...); }(edgeSteps);
   }
 
   template <class Live> void StepA(int k, Live live) noexcept
@@ -213,12 +245,20 @@ private:
   }
 
   const ChainSettings& S;
+  // The whole run's channels, and those from the current chunk's first frame on.
+  struct
+  {
+    const double* In0;
+    const double* In1;
+    double* Out0;
+    double* Out1;
+  } Base;
   const double* In0;
   const double* In1;
   double* Out0;
   double* Out1;
-  double* W;
-  double* D;
+  double* W; // a chunk's frames between the stages, interleaved
+  double* D; // their dry copy
   EmphasisClipper::Blocks<B> Pre;
   EmphasisClipper::Blocks<B> Post;
   VintageOptoCompressor::Frames Compressor;
@@ -243,10 +283,12 @@ void Scale(double* values, int count, double factor) noexcept
 }
 } // namespace
 
-void RunChain(const ChainSettings& s, ChainStages& st, const double* in0, const double* in1, double* out0,
-              double* out1, double* work, double* dry, int n) noexcept
+namespace
 {
-  n = std::max(0, n);
+// n frames now, the compressor reporting the smallest gain from frame reportFrom on.
+void Process(const ChainSettings& s, ChainStages& st, const double* in0, const double* in1, double* out0,
+             double* out1, double* work, double* dry, int n, int reportFrom) noexcept
+{
   if (s.Bypass)
   {
     for (int i = 0; i < n; ++i)
@@ -259,8 +301,81 @@ void RunChain(const ChainSettings& s, ChainStages& st, const double* in0, const 
   if (!PipelineCovers(st))
     RunChainStaged(s, st, in0, in1, out0, out1, work, dry, n);
   else
-    iplug::RunWithInstructionSet([&] { Pipeline<4>(s, st, in0, in1, out0, out1, work, dry).Run(n); },
-                                 [&] { Pipeline<2>(s, st, in0, in1, out0, out1, work, dry).Run(n); });
+    iplug::RunWithInstructionSet(
+        [&] { Pipeline<4>(s, st, in0, in1, out0, out1, work, dry).Run(n, reportFrom); },
+        [&] { Pipeline<2>(s, st, in0, in1, out0, out1, work, dry).Run(n, reportFrom); });
+}
+} // namespace
+
+void RunChain(const ChainSettings& s, ChainStages& st, const double* in0, const double* in1, double* out0,
+              double* out1, double* work, double* dry, int n) noexcept
+{
+  Process(s, st, in0, in1, out0, out1, work, dry, std::max(0, n), 0);
+}
+
+ProcessingChain::ProcessingChain()
+{
+  Reserve(kChunkFrames);
+}
+
+void ProcessingChain::Reserve(int frames)
+{
+  const size_t values = 2 * static_cast<size_t>(std::max(frames, kChunkFrames));
+  if (Work.size() < values) Work.resize(values);
+  if (Dry.size() < values) Dry.resize(values);
+}
+
+void ProcessingChain::Run(const ChainSettings& s, ChainStages& st, const double* in0, const double* in1,
+                          double* out0, double* out1, int n, bool more) noexcept
+{
+  n = std::max(0, n);
+  if (Held > 0)
+  {
+    const bool continues = s == HeldSettings && &st.Pre == Stages[0] && &st.Compressor == Compressor &&
+                           &st.Analog == Analog && &st.Post == Stages[1] && in0 == In0 + Held &&
+                           in1 == In1 + Held && out0 == Out0 + Held && out1 == Out1 + Held;
+    if (continues)
+    {
+      LastCall = Held;
+      Held += n;
+      if (!more || n % 2 != 0) Complete();
+      return;
+    }
+    Complete();
+  }
+  HeldSettings = s;
+  Stages[0] = &st.Pre;
+  Compressor = &st.Compressor;
+  Analog = &st.Analog;
+  Stages[1] = &st.Post;
+  In0 = in0;
+  In1 = in1;
+  Out0 = out0;
+  Out1 = out1;
+  LastCall = 0;
+  Held = n;
+  // Only the fused form joins calls, and not while the analog stage counts its silent calls one by one.
+  // Calls of an odd number of frames are not joined: the next call would start inside a pair of frames
+  // that the fused form takes in one step, and the gain it reports could not start with that call.
+  const bool silent = s.AnalogPost && st.Analog.SilentCount < st.Analog.SilentLimit;
+  if (!more || n % 2 != 0 || s.Bypass || silent || !PipelineCovers(st)) Complete();
+}
+
+void ProcessingChain::Complete() noexcept
+{
+  if (Held == 0) return;
+  ChainStages st{*Stages[0], *Compressor, *Analog, *Stages[1]};
+  const int capacity = static_cast<int>(Work.size() / 2);
+  if (HeldSettings.Bypass || PipelineCovers(st) || Held <= capacity)
+    Process(HeldSettings, st, In0, In1, Out0, Out1, Work.data(), Dry.data(), Held, LastCall);
+  else
+    // The staged form needs the work buffers for all its frames; a longer call goes in pieces.
+    for (int done = 0; done < Held; done += capacity)
+    {
+      const int n = std::min(capacity, Held - done);
+      Process(HeldSettings, st, In0 + done, In1 + done, Out0 + done, Out1 + done, Work.data(), Dry.data(), n, 0);
+    }
+  Held = 0;
 }
 
 void RunChainStaged(const ChainSettings& s, ChainStages& st, const double* in0, const double* in1, double* out0,

@@ -4,6 +4,8 @@
 #include "dsp/EmphasisClipper.h"
 #include "dsp/VintageOptoCompressor.h"
 
+#include <vector>
+
 // The plug-in's signal chain at the oversampled rate, from the two input channels to the two output
 // channels: input gain, pre-emphasis clipper, dry copy, mid/side encoding, compressor, decoding, wet/dry
 // mix, make-up gain, analog stage with the post-emphasis clipper, gain compensation, output gain.
@@ -22,6 +24,8 @@ struct ChainSettings
   double Dry = 0.0;
   double Makeup = 1.0;           // G, the make-up gain
   bool GainCompensation = false; // divide by G at the end (when G > 0)
+
+  bool operator==(const ChainSettings&) const = default;
 };
 
 struct ChainStages
@@ -33,7 +37,7 @@ struct ChainStages
 };
 
 // Processes n frames. work and dry hold 2n values each (interleaved stereo); inputs and outputs may
-// be the same buffers.
+// be the same buffers. The compressor reports the smallest gain of the n frames.
 void RunChain(const ChainSettings& settings, ChainStages& stages, const double* in0, const double* in1,
               double* out0, double* out1, double* work, double* dry, int n) noexcept;
 
@@ -43,3 +47,48 @@ void RunChain(const ChainSettings& settings, ChainStages& stages, const double* 
 // stage), and against which the tests hold the fast form.
 void RunChainStaged(const ChainSettings& settings, ChainStages& stages, const double* in0, const double* in1,
                     double* out0, double* out1, double* work, double* dry, int n) noexcept;
+
+// The chain as the plug-in runs it: once for each multiple of the host rate in a host block, each time on
+// the next n frames of the oversampler's buffers, and only then are the frames downsampled. A call with
+// more calls of the block to come may keep its frames back, to be processed in one pass with those of the
+// calls that follow: every call would otherwise pay the stages' set-up and the filling and emptying of
+// the pipelines. Frames are joined only where that gives what call after call gives, bit for bit: calls of
+// an even number of frames, when the next call continues them in the same buffers with the same settings
+// (else the kept frames are processed first, with the settings they were read with). The compressor then
+// reports the smallest gain of the last call's frames, as if the calls had run one by one.
+class ProcessingChain
+{
+public:
+  // The fused form works through a chunk of this many frames at a time.
+  static constexpr int kChunkFrames = 512;
+
+  ProcessingChain();
+
+  // Sizes the work buffers for the staged form for calls of up to frames frames (allocates: not on the
+  // audio thread). Longer calls are processed in pieces.
+  void Reserve(int frames);
+
+  // One call's n frames, read with settings s; more tells whether more calls of the host block follow.
+  // When it returns false, every frame given so far has been processed.
+  void Run(const ChainSettings& s, ChainStages& stages, const double* in0, const double* in1, double* out0,
+           double* out1, int n, bool more) noexcept;
+
+  // Processes the frames kept back, if any.
+  void Complete() noexcept;
+
+private:
+  std::vector<double> Work;
+  std::vector<double> Dry;
+  // The frames kept back: Held frames from In0, In1 to Out0, Out1, read with HeldSettings for these
+  // stages; the last call's frames start at LastCall.
+  ChainSettings HeldSettings;
+  EmphasisClipper* Stages[2] = {nullptr, nullptr}; // the pre- and post-emphasis clippers
+  VintageOptoCompressor* Compressor = nullptr;
+  AnalogModels* Analog = nullptr;
+  const double* In0 = nullptr;
+  const double* In1 = nullptr;
+  double* Out0 = nullptr;
+  double* Out1 = nullptr;
+  int Held = 0;
+  int LastCall = 0;
+};

@@ -253,8 +253,11 @@ public:
     MinGain = std::min(MinGain, std::min(G1, G0));
   }
 
+  // The reported gain is the smallest from here on.
+  void RestartReport() noexcept { MinGain = 1.0; }
+
   // The state goes back; a gain or follower level that the parameter handler reset meanwhile keeps the
-  // reset. The reported gain is the smallest of the stretch.
+  // reset. The reported gain is the smallest of the stretch, or from its restart on.
   void Finish() noexcept
   {
     Detector0.WriteBack(Owner, 0);

@@ -131,8 +131,7 @@ Varo::Varo(const iplug::InstanceInfo& info) : VaroFormatBase(info, PluginIdentit
   ParamMirror[kMirrorOutputGain].store(1.0);
   // Sized like the oversampler's construction buffers, so a block before the first reset is processed.
   mChainFrames = iplug::OverSampler<double>::kDefaultBlockSize;
-  mWork.resize(2 * static_cast<size_t>(mChainFrames));
-  mDry.resize(mWork.size());
+  Chain.Reserve(mChainFrames);
   for (auto& input : mInput) input.resize(static_cast<size_t>(mChainFrames));
 
   Compressor = std::make_unique<VintageOptoCompressor>();
@@ -395,8 +394,7 @@ void Varo::Reconfigure(bool onAudioThread)
     // Buffers only grow, so they keep serving the frames of the last set-up meanwhile.
     const int frames = ChainFrames(blockSize);
     const size_t values = static_cast<size_t>(frames);
-    if (mWork.size() < 2 * values) mWork.resize(2 * values);
-    if (mDry.size() < 2 * values) mDry.resize(2 * values);
+    Chain.Reserve(frames);
     for (auto& input : mInput)
       if (input.size() < values) input.resize(values);
     OversamplingStage.Reserve(code, std::max({blockSize, OversamplingStage.GetBlockSize(),
@@ -496,21 +494,11 @@ void Varo::ProcessBlock(double** inputs, double** outputs, int nFrames)
 
 void Varo::ProcessOversampledBlock(double** inputs, double** outputs, int n)
 {
-  mChainCalls.fetch_add(1, std::memory_order_relaxed);
-  // The work buffers hold the set-up's frames; a longer call (the oversampler never makes one) would be
-  // processed in pieces rather than written past them.
-  const int capacity = mChainFrames;
-  if (capacity == 0) return;
-  int done = 0;
-  do
-  {
-    const int piece = std::min(capacity, n - done);
-    ProcessChainPiece(inputs[0] + done, inputs[1] + done, outputs[0] + done, outputs[1] + done, piece);
-    done += piece;
-  } while (done < n);
+  mChainCalls.store(mChainCalls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  ProcessChainPiece(inputs[0], inputs[1], outputs[0], outputs[1], n, OversamplingStage.CallsToCome() > 0);
 }
 
-void Varo::ProcessChainPiece(const double* in0, const double* in1, double* out0, double* out1, int n)
+void Varo::ProcessChainPiece(const double* in0, const double* in1, double* out0, double* out1, int n, bool more)
 {
   // The slots are read when the call starts, since the stages then run interleaved frame by frame;
   // "Analog" is read once for each of its two uses.
@@ -523,6 +511,9 @@ void Varo::ProcessChainPiece(const double* in0, const double* in1, double* out0,
     // The mode is read once; the compressor's channel switches are set for every mode here, so a
     // switch to "Stereo" or "Dual mono" from another thread cannot leave "Mid"/"Side" settings behind.
     const int mode = GetParam(kMode)->Int();
+    // Frames kept back by the chain are processed with the switches of the mode they were read with.
+    if (mode != ChainMode) Chain.Complete();
+    ChainMode = mode;
     settings.MidSide = mode == kModeMid || mode == kModeSide;
     Compressor->Unlinked = settings.MidSide || mode == kModeDualMono;
     Compressor->ChannelSelector = settings.MidSide ? mode - kModeMid : -1;
@@ -537,7 +528,7 @@ void Varo::ProcessChainPiece(const double* in0, const double* in1, double* out0,
   settings.OutputGain = Mirror(kMirrorOutputGain);
 
   ChainStages stages{PreEmphasis, *Compressor, Analog, PostEmphasis};
-  RunChain(settings, stages, in0, in1, out0, out1, mWork.data(), mDry.data(), n);
+  Chain.Run(settings, stages, in0, in1, out0, out1, n, more);
 
   // Also when bypassed: the compressor did not run, so the record keeps showing its last gain.
   if (mOwnRecord) mOwnRecord->GainReduction.store(Compressor->GetGain(), std::memory_order_relaxed);

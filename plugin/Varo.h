@@ -98,7 +98,7 @@ public:
 private:
   // The whole signal chain at the oversampled rate, n frames of two channels.
   void ProcessOversampledBlock(double** inputs, double** outputs, int n);
-  void ProcessChainPiece(const double* in0, const double* in1, double* out0, double* out1, int n);
+  void ProcessChainPiece(const double* in0, const double* in1, double* out0, double* out1, int n, bool more);
   void Reconfigure(bool onAudioThread);
   void ApplyLinkIO(int edited, double editedValue);
   void ResetInputFollowers(bool onAudioThread);
@@ -141,13 +141,13 @@ private:
   RelaxedAtomic<double> PeakReductionDb{0.0};
 
   InstanceRegistry::RecordPtr mOwnRecord;
-  // The chain's copies of the two inputs, its interleaved work buffer and dry copy, for mChainFrames frames;
+  // The chain's copies of the two inputs for mChainFrames frames, and its runner with its work buffers;
   // sized by the reset (never on the audio thread unless the block size is unchanged, so no allocation
-  // there).
+  // there). The mode the runner's kept-back frames were read with.
   int mChainFrames = 0;
   std::array<std::vector<double>, 2> mInput;
-  std::vector<double> mWork;
-  std::vector<double> mDry;
+  ProcessingChain Chain;
+  int ChainMode = -1;
   std::atomic<int> mChainCalls{0};
   std::atomic<bool> mReady{false};
 };

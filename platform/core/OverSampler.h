@@ -26,6 +26,8 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -115,6 +117,11 @@ template <typename T, typename F> void WithChannels(T* a, T* b, F&& f)
 // Never passed by value: outside the AVX2 compilation that would change the calling convention.
 using Quad = double __attribute__((vector_size(32)));
 
+// The lane masks that comparisons of Lanes and Quads give.
+using LaneMask = std::int64_t __attribute__((vector_size(16)));
+using QuadMask = std::int64_t __attribute__((vector_size(32)));
+template <typename V> using MaskOf = std::conditional_t<sizeof(V) == sizeof(Lanes), LaneMask, QuadMask>;
+
 // A chain of N first-order all-pass sections (a + z^-1) / (1 + a z^-1) on vectors V whose lane j belongs
 // to channel j % 2. Neighbouring sections share a state: the previous output of section k is the
 // previous input of section k + 1, so the chain keeps N + 1 values.
@@ -142,19 +149,21 @@ template <int N, typename V> struct AllpassChain
       for (int l = channel; l < kLanes; l += 2) v[l] = 0.0;
   }
 
-  // Flushes tiny states; returns per channel whether every state is still finite.
-  std::array<bool, 2> Tidy() noexcept
+  // Flushes tiny states; returns per channel (lane) a mask that is not 0 where a state stopped being
+  // finite. Whole vectors at a time, without a branch per lane: this runs after every block, however short.
+  LaneMask Tidy() noexcept
   {
-    std::array<bool, 2> finite{true, true};
+    MaskOf<V> bad{};
     for (auto& v : s)
-      for (int l = 0; l < kLanes; ++l)
-      {
-        if (!std::isfinite(v[l]))
-          finite[l % 2] = false;
-        else if (std::fabs(v[l]) < kFlushBelow)
-          v[l] = 0.0;
-      }
-    return finite;
+    {
+      const V magnitude = v < 0.0 ? -v : v; // NaN stays NaN
+      v = magnitude < kFlushBelow ? V{} : v;
+      bad |= ~(magnitude <= std::numeric_limits<double>::max());
+    }
+    if constexpr (kLanes == 4)
+      return LaneMask{bad[0] | bad[2], bad[1] | bad[3]};
+    else
+      return bad;
   }
 
 private:
@@ -195,12 +204,7 @@ template <int N0, int N1> struct Branches
   }
 
   // Tidies both chains; a channel that stopped being finite in either starts again from silence in both.
-  std::array<bool, 2> Tidy() noexcept
-  {
-    const auto ok0 = c0.Tidy();
-    const auto ok1 = c1.Tidy();
-    return {ok0[0] && ok1[0], ok0[1] && ok1[1]};
-  }
+  LaneMask Tidy() noexcept { return c0.Tidy() | c1.Tidy(); }
 
   void ClearChannel(int channel) noexcept
   {
@@ -223,7 +227,7 @@ template <int N> struct Branches<N, N>
   }
 
   void Clear() noexcept { c.Clear(); }
-  std::array<bool, 2> Tidy() noexcept { return c.Tidy(); }
+  LaneMask Tidy() noexcept { return c.Tidy(); }
   void ClearChannel(int channel) noexcept { c.ClearChannel(channel); }
 };
 
@@ -281,20 +285,23 @@ template <int Stage> struct HalfBandStage
   // signal cannot silence the path for good; the other channel of the pair goes on undisturbed.
   void TidyUp() noexcept
   {
-    const auto ok = up.branches.Tidy();
-    for (int l = 0; l < 2; ++l)
-      if (!ok[l]) up.branches.ClearChannel(l);
+    const LaneMask bad = up.branches.Tidy();
+    if ((bad[0] | bad[1]) != 0) [[unlikely]]
+      for (int l = 0; l < 2; ++l)
+        if (bad[l] != 0) up.branches.ClearChannel(l);
   }
 
   void TidyDown() noexcept
   {
-    const auto ok = down.branches.Tidy();
-    for (int l = 0; l < 2; ++l)
-      if (!ok[l] || !std::isfinite(down.odd[l]))
-      {
-        down.branches.ClearChannel(l);
-        down.odd[l] = 0.0;
-      }
+    const Lanes odd = down.odd < 0.0 ? -down.odd : down.odd;
+    const LaneMask bad = down.branches.Tidy() | ~(odd <= std::numeric_limits<double>::max());
+    if ((bad[0] | bad[1]) != 0) [[unlikely]]
+      for (int l = 0; l < 2; ++l)
+        if (bad[l] != 0)
+        {
+          down.branches.ClearChannel(l);
+          down.odd[l] = 0.0;
+        }
   }
 };
 
@@ -406,8 +413,10 @@ private:
 /** Runs a block function at the host rate times 1, 2, 4 or 8. The function has the shape
  * void(T** inputs, T** outputs, int nFrames); with a multiple r above 1 it is called r times per
  * host block (or per piece of a host block longer than the sized block size), each time with the
- * next nFrames frames of the upsampled signal. Only block processing exists; the switch is kept for
- * callers that pass it. Not thread-safe: sizing and processing belong to one thread at a time. */
+ * next nFrames frames of the upsampled signal: the pointers of each call continue those of the call
+ * before, and the outputs are read only after the last of the r calls (CallsToCome tells the function
+ * how many follow). Only block processing exists; the switch is kept for callers that pass it. Not
+ * thread-safe: sizing and processing belong to one thread at a time. */
 template <typename T = double> class OverSampler
 {
 public:
@@ -443,6 +452,10 @@ public:
 
   bool GetBlockProcessing() const noexcept { return mBlockProcessing; }
 
+  /** While the block function runs: how many more calls of the same piece follow before the outputs
+   * are downsampled (0 on the last). */
+  int CallsToCome() const noexcept { return mCallsToCome; }
+
   /** Sizes the buffers for blocks of blockSize frames (a size of 0 or less means the default, sizes
    * above kMaxBlockSize are capped) and clears every filter state. Allocates only when the buffers
    * must grow, so a repeated call with a size already held is safe on the audio thread. */
@@ -473,6 +486,7 @@ public:
     nFrames = std::max(0, nFrames);
     if (mFactor == kNone)
     {
+      mCallsToCome = 0;
       func(inputs, outputs, nFrames);
       return;
     }
@@ -548,12 +562,14 @@ private:
     const int pad = oversampling::kPaddingAtTopRate[mFactor];
     if (pad == 1)
       for (int c = 0; c < nOut; ++c) mDownBuffers[c][0] = static_cast<T>(mPadState[c]);
+    for (int c = 0; c < mNumIn; ++c) mInPtrs[c] = mUpBuffers[c].data();
+    for (int c = 0; c < mNumOut; ++c) mOutPtrs[c] = mDownBuffers[c].data() + pad;
     for (int i = 0; i < r; ++i)
     {
-      for (int c = 0; c < mNumIn; ++c) mInPtrs[c] = mUpBuffers[c].data() + static_cast<ptrdiff_t>(i) * n;
-      for (int c = 0; c < mNumOut; ++c)
-        mOutPtrs[c] = mDownBuffers[c].data() + pad + static_cast<ptrdiff_t>(i) * n;
+      mCallsToCome = r - 1 - i;
       func(mInPtrs.data(), mOutPtrs.data(), n);
+      for (T*& p : mInPtrs) p += n;
+      for (T*& p : mOutPtrs) p += n;
     }
     if (pad == 1)
       for (int c = 0; c < nOut; ++c)
@@ -587,6 +603,7 @@ private:
   int mNumOut;
   EFactor mFactor = kNone;
   int mBlockSize = kDefaultBlockSize;
+  int mCallsToCome = 0;
   size_t mCapacity = 0; // frames each buffer holds at the top rate
   std::vector<oversampling::PairStages> mInStages;
   std::vector<oversampling::PairStages> mOutStages;

@@ -89,8 +89,8 @@ class ProcessingChainOn : public ::testing::TestWithParam<iplug::EInstructionSet
 };
 
 // The fused chain runs the stages interleaved, a pair of frames at a time on AVX2; the staged form runs
-// them one after another over the block. Both must give the same signal for every setting, block
-// length (odd, single frames) and instruction set.
+// them one after another over the block. Both must give the same signal and the same reported gain, to
+// rounding, for every setting, block length (odd, single frames) and instruction set.
 TEST_P(ProcessingChainOn, FusedChainMatchesTheStagedChain)
 {
   VARO_SKIP_UNLESS_AVAILABLE(GetParam());
@@ -107,7 +107,7 @@ TEST_P(ProcessingChainOn, FusedChainMatchesTheStagedChain)
       s->Analog.HissOn = c.Hiss;
     }
     int start = 0;
-    double worst = 0.0;
+    double worst = 0.0, peak = 1.0;
     for (int b = 0; b < 3 * static_cast<int>(std::size(blocks)); ++b)
     {
       const int n = blocks[b % std::size(blocks)];
@@ -122,17 +122,82 @@ TEST_P(ProcessingChainOn, FusedChainMatchesTheStagedChain)
       RunChain(c.Settings, f, in0.data(), in1.data(), a0.data(), a1.data(), work.data(), dry.data(), n);
       RunChainStaged(c.Settings, s, in0.data(), in1.data(), b0.data(), b1.data(), work.data(), dry.data(), n);
       for (int i = 0; i < n; ++i)
+      {
         worst = std::max({worst, std::fabs(a0[i] - b0[i]), std::fabs(a1[i] - b1[i])});
-      ASSERT_EQ(fused.Compressor->GetGain(), staged.Compressor->GetGain()) << "block " << b;
+        peak = std::max({peak, std::fabs(b0[i]), std::fabs(b1[i])});
+      }
+      ASSERT_NEAR(fused.Compressor->GetGain(), staged.Compressor->GetGain(), 1e-12) << "block " << b;
       start += n;
     }
-    EXPECT_LE(worst, 1e-12);
+    // To rounding: the wide compilations fuse products with additions, and which products they fuse
+    // depends on the code around them, so the two forms may round apart by a few parts in 1e12.
+    EXPECT_LE(worst, 1e-11 * peak);
     EXPECT_EQ(fused.Analog.SilentCount, staged.Analog.SilentCount);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(InstructionSets, ProcessingChainOn, ::testing::ValuesIn(testsets::kAll),
                          testsets::ParamName);
+
+// The plug-in's runner may keep a call's frames back and process them with the following calls of the host
+// block. Whatever it joins, the signal and the states carried to the next block (bit for bit: each frame
+// meets the same arithmetic), the analog stage's count of silent calls (it is silent for the first 20)
+// and the gain that the block's last call reports must be those of the calls run one by one; a change of
+// settings between two calls, or of the mode's compressor switches, completes the frames kept back with
+// the settings they were read with.
+TEST_P(ProcessingChainOn, JoinedCallsMatchCallsRunOneByOne)
+{
+  VARO_SKIP_UNLESS_AVAILABLE(GetParam());
+  const testsets::Limit limit(GetParam());
+  ChainSettings plain;
+  plain.Makeup = 0.926100;
+  plain.GainCompensation = true;
+  ChainSettings other = plain;
+  other.Wet = 0.7;
+  other.Dry = 0.2;
+  for (const int calls : {2, 4, 8})
+    for (const int n : {1, 3, 64, 173})
+    {
+      SCOPED_TRACE(::testing::Message() << calls << " calls of " << n << " frames");
+      Stages joined(0.7), single(0.7);
+      ProcessingChain chain;
+      std::vector<double> work(2 * n), dry(2 * n);
+      double worst = 0.0;
+      int start = 0;
+      for (int block = 0; block < 8; ++block)
+      {
+        const int frames = calls * n;
+        const auto in = StereoSine(frames, 220.0, kRate, 0.9, -0.6, start);
+        std::vector<double> in0(frames), in1(frames), a0(frames), a1(frames), b0(frames), b1(frames);
+        for (int i = 0; i < frames; ++i)
+        {
+          in0[i] = in[2 * i] + 0.3 * std::sin(0.05 * (start + i));
+          in1[i] = in[2 * i + 1];
+        }
+        for (int c = 0; c < calls; ++c)
+        {
+          // Block 3 switches the mix halfway through, block 5 the compressor's linking.
+          const ChainSettings& s = block == 3 && c >= calls / 2 ? other : plain;
+          if (block == 5 && c == calls / 2)
+          {
+            chain.Complete();
+            joined.Compressor->Unlinked = single.Compressor->Unlinked = true;
+          }
+          ChainStages j = joined.Refs(), o = single.Refs();
+          const int f = c * n;
+          chain.Run(s, j, in0.data() + f, in1.data() + f, a0.data() + f, a1.data() + f, n, c + 1 < calls);
+          RunChain(s, o, in0.data() + f, in1.data() + f, b0.data() + f, b1.data() + f, work.data(), dry.data(), n);
+        }
+        joined.Compressor->Unlinked = single.Compressor->Unlinked = false;
+        for (int i = 0; i < frames; ++i)
+          worst = std::max({worst, std::fabs(a0[i] - b0[i]), std::fabs(a1[i] - b1[i])});
+        ASSERT_EQ(joined.Compressor->GetGain(), single.Compressor->GetGain()) << "block " << block;
+        ASSERT_EQ(joined.Analog.SilentCount, single.Analog.SilentCount) << "block " << block;
+        start += frames;
+      }
+      EXPECT_EQ(worst, 0.0);
+    }
+}
 
 // The compressor works on copies of its gains and follower levels during a block; a reset that the
 // parameter handler makes meanwhile (the "Mid" and "Side" modes clear them) must survive the block.

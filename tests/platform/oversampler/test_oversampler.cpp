@@ -244,7 +244,8 @@ TEST(OverSamplerRejection, TonesAboveHostNyquistAliasAtLeast90DbDown)
 }
 
 // The function runs r times per block, each time on the next n frames of one continuous upsampled
-// stream: a ramp upsampled rises by exactly 1 / r per sample across every call boundary.
+// stream: a ramp upsampled rises by exactly 1 / r per sample across every call boundary. Within a block
+// each call's buffers continue the previous call's, and the function is told how many calls follow.
 TEST(OverSamplerCalls, FunctionSeesConsecutiveSlicesOfTheUpsampledBlock)
 {
   for (const auto& fc : kFactors)
@@ -253,18 +254,33 @@ TEST(OverSamplerCalls, FunctionSeesConsecutiveSlicesOfTheUpsampledBlock)
     constexpr int kBlock = 100;
     std::vector<double> ramp(2000);
     for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<double>(i);
-    std::vector<int> frames;
+    std::vector<int> frames, toCome;
     std::vector<double> up;
+    double* previous[2][2] = {}; // [in, out][channel]
     OverSampler<double> os(fc.factor, true, 2, 2);
     const auto out = Process(os, ramp, kBlock,
                              [&](double** in, double** o, int n)
                              {
+                               if (!toCome.empty() && toCome.back() > 0)
+                                 for (int c = 0; c < 2; ++c)
+                                 {
+                                   EXPECT_EQ(in[c], previous[0][c] + n);
+                                   EXPECT_EQ(o[c], previous[1][c] + n);
+                                 }
+                               for (int c = 0; c < 2; ++c)
+                               {
+                                 previous[0][c] = in[c];
+                                 previous[1][c] = o[c];
+                               }
                                frames.push_back(n);
+                               toCome.push_back(os.CallsToCome());
                                up.insert(up.end(), in[0], in[0] + n);
                                for (int c = 0; c < 2; ++c) std::copy_n(in[c], n, o[c]);
                              });
     ASSERT_EQ(frames.size(), ramp.size() / kBlock * fc.multiple);
     for (int n : frames) EXPECT_EQ(n, kBlock);
+    for (size_t i = 0; i < toCome.size(); ++i)
+      EXPECT_EQ(toCome[i], fc.multiple - 1 - static_cast<int>(i) % fc.multiple) << i;
     double worst = 0;
     for (size_t i = 400 * fc.multiple; i < up.size(); ++i)
       worst = std::max(worst, std::fabs(up[i] - up[i - 1] - 1.0 / fc.multiple));
@@ -288,6 +304,7 @@ TEST(OverSamplerCalls, WithoutOversamplingTheHostBuffersGoStraightThrough)
                     EXPECT_EQ(i, ins);
                     EXPECT_EQ(o, outs);
                     EXPECT_EQ(n, 64);
+                    EXPECT_EQ(os.CallsToCome(), 0);
                   });
   EXPECT_EQ(calls, 1);
 }
