@@ -3,7 +3,7 @@
 // window that a host of the test's own has opened (VST3 or VST2): SAVE and LOAD through the editor's own
 // prompt with the keyboard, the answers that write nothing, an existing file replaced only after a yes, an
 // unwritable folder, a paste, and keys that the host passes on. One editor for the whole story; screenshots
-// of the prompt, its hint, the replace question and the failure message go next to the test program.
+// of the two prompts, the hint, the replace question and the failure message go next to the test program.
 //
 // The editor is open at scale 1 at the window's top left; the host sets and reads two parameters, says
 // whether it was told of a loaded preset file, and passes keys on as its format does.
@@ -70,6 +70,7 @@ struct FilePromptStory
     window.Type(XK_Down);
     window.Type(XK_Return);
     ASSERT_TRUE(loop.RunUntil([&] { return PromptOnTop(); }));
+    Shoot("window_load_prompt.png");
     ReplacePath(dir / "lead.fxp");
     window.Type(XK_Return);
     ASSERT_TRUE(loop.RunUntil([&] { return std::abs(values().first - 0.8) < 1e-6; }));

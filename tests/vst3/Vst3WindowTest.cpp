@@ -212,6 +212,14 @@ TEST_F(EditorWindowTest, OpensAtItsSizeAsAChildOfTheHostWindow)
 
 TEST_F(EditorWindowTest, TheWindowShowsTheHeadlessRenderAtScaleOneAndTwo)
 {
+  // The captions at their longest values, drawn to fit; the values reach the processor with a block.
+  plugin->prepare(48000, 2, 64, true);
+  for (const auto& [title, plain] :
+       {std::pair{"Input", -60.0}, std::pair{"Output", -12.3}, std::pair{"Wet Out.", 100.0}, std::pair{"Dry Out.", 100.0},
+        std::pair{"Auto gain target", 6.0}, std::pair{"Gain Reduction target", -20.0}})
+    plugin->setParameter(Param(title), plugin->controller()->plainParamToNormalized(Param(title), plain));
+  std::vector<std::vector<double>> silence(2, std::vector<double>(64));
+  render(*plugin, silence, 64, true);
   for (int scale : {1, 2})
   {
     SCOPED_TRACE(scale);
@@ -230,8 +238,8 @@ TEST_F(EditorWindowTest, TheWindowShowsTheHeadlessRenderAtScaleOneAndTwo)
     const Image shown = ShownWhenItMatches(headless, scale, diff);
     EXPECT_TRUE(diff.sameSize);
     EXPECT_EQ(diff.pixelsOver, 0) << "largest difference " << diff.maxDelta;
-    if (diff.pixelsOver)
-      shown.WritePNG(std::string(VARO_TEST_OUTPUT_DIR) + "/window_x" + std::to_string(scale) + ".png");
+    // Kept for a look.
+    shown.WritePNG(std::string(VARO_TEST_OUTPUT_DIR) + "/window_x" + std::to_string(scale) + ".png");
     Close();
   }
 }
