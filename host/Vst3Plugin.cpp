@@ -333,26 +333,9 @@ void Vst3Plugin::processAny(void** in, void** out, int frames, bool is64)
   ctx.timeSigNumerator = 4;
   ctx.timeSigDenominator = 4;
 
-  Vst::AudioBusBuffers inBus{}, outBus{};
-  inBus.numChannels = outBus.numChannels = mChannels;
-  if (is64)
-  {
-    inBus.channelBuffers64 = reinterpret_cast<Vst::Sample64**>(in);
-    outBus.channelBuffers64 = reinterpret_cast<Vst::Sample64**>(out);
-  }
-  else
-  {
-    inBus.channelBuffers32 = reinterpret_cast<Vst::Sample32**>(in);
-    outBus.channelBuffers32 = reinterpret_cast<Vst::Sample32**>(out);
-  }
-  Vst::ProcessData data{};
+  BlockData block(in, out, mChannels, frames, is64);
+  Vst::ProcessData& data = block.data;
   data.processMode = Vst::kOffline;
-  data.symbolicSampleSize = is64 ? Vst::kSample64 : Vst::kSample32;
-  data.numSamples = frames;
-  data.numInputs = 1;
-  data.numOutputs = 1;
-  data.inputs = &inBus;
-  data.outputs = &outBus;
   data.inputParameterChanges = &mInChanges;
   data.outputParameterChanges = &mOutChanges;
   data.processContext = &ctx;
@@ -363,6 +346,28 @@ void Vst3Plugin::processAny(void** in, void** out, int frames, bool is64)
   mTime += frames;
   if (mHandler.takeRestartFlags() & Vst::kLatencyChanged)
     mLatency = static_cast<int>(mProcessor->getLatencySamples());
+}
+
+BlockData::BlockData(void** in, void** out, int channels, int frames, bool is64)
+{
+  inBus.numChannels = outBus.numChannels = channels;
+  if (is64)
+  {
+    inBus.channelBuffers64 = reinterpret_cast<Vst::Sample64**>(in);
+    outBus.channelBuffers64 = reinterpret_cast<Vst::Sample64**>(out);
+  }
+  else
+  {
+    inBus.channelBuffers32 = reinterpret_cast<Vst::Sample32**>(in);
+    outBus.channelBuffers32 = reinterpret_cast<Vst::Sample32**>(out);
+  }
+  data.processMode = Vst::kRealtime;
+  data.symbolicSampleSize = is64 ? Vst::kSample64 : Vst::kSample32;
+  data.numSamples = frames;
+  data.numInputs = 1;
+  data.numOutputs = 1;
+  data.inputs = &inBus;
+  data.outputs = &outBus;
 }
 
 std::vector<std::uint8_t> Vst3Plugin::getState()

@@ -58,6 +58,18 @@ struct ParameterDesc
   bool isReadOnly() const { return (flags & Steinberg::Vst::ParameterInfo::kIsReadOnly) != 0; }
 };
 
+// The process data of one block: one input and one output bus of the same channels, the sample size's
+// buffers, no parameter changes and no context. Not to be copied: the data points at its own buses.
+struct BlockData
+{
+  BlockData(void** in, void** out, int channels, int frames, bool is64);
+  BlockData(const BlockData&) = delete;
+  BlockData& operator=(const BlockData&) = delete;
+
+  Steinberg::Vst::AudioBusBuffers inBus{}, outBus{};
+  Steinberg::Vst::ProcessData data{};
+};
+
 class Vst3Plugin
 {
 public:

@@ -88,28 +88,10 @@ void ProcessOnAudioThread(Vst::IAudioProcessor& processor, void** in, void** out
   Vst::ProcessContext context{};
   context.state = Vst::ProcessContext::kPlaying;
   context.sampleRate = 48000;
-  Vst::AudioBusBuffers inBus{}, outBus{};
-  inBus.numChannels = outBus.numChannels = 2;
-  if (is64)
-  {
-    inBus.channelBuffers64 = reinterpret_cast<Vst::Sample64**>(in);
-    outBus.channelBuffers64 = reinterpret_cast<Vst::Sample64**>(out);
-  }
-  else
-  {
-    inBus.channelBuffers32 = reinterpret_cast<Vst::Sample32**>(in);
-    outBus.channelBuffers32 = reinterpret_cast<Vst::Sample32**>(out);
-  }
-  Vst::ProcessData data{};
-  data.processMode = Vst::kRealtime;
-  data.symbolicSampleSize = is64 ? Vst::kSample64 : Vst::kSample32;
-  data.numSamples = frames;
-  data.numInputs = data.numOutputs = 1;
-  data.inputs = &inBus;
-  data.outputs = &outBus;
-  data.processContext = &context;
+  varo::host::BlockData block(in, out, 2, frames, is64);
+  block.data.processContext = &context;
   const AudioThreadScope audio;
-  processor.process(data);
+  processor.process(block.data);
 }
 } // namespace
 
