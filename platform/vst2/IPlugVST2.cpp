@@ -541,7 +541,8 @@ void IPlugVST2::TellHostLatency()
 {
   mLatencyNoticePending.store(false);
   const int latency = std::max(0, GetLatency());
-  mRecord.latencySamples = latency;
+  // A set-up inside a host request has written it already: the host may be reading it now.
+  if (mRecord.latencySamples != latency) mRecord.latencySamples = latency;
   mLatencyTold.store(latency);
   HostCall(vst2::kHostLayoutChanged);
 }

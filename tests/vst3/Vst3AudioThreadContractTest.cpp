@@ -24,7 +24,7 @@ thread_local bool tOnAudioThread = false;
 std::atomic<int> gGuards{0};
 std::atomic<int> gAllocations{0};
 
-using GuardAcquire = int (*)(long long*);
+using GuardAcquire = int (*)(void*);
 GuardAcquire gRealGuardAcquire = nullptr;
 
 struct AudioThreadScope
@@ -41,8 +41,10 @@ void* CountedAllocation(std::size_t size)
 }
 } // namespace
 
-// The program exports these (see the suite's CMakeLists.txt), so the bundle's calls come here too.
-extern "C" int __cxa_guard_acquire(long long* guard)
+// The program exports these (see the suite's CMakeLists.txt), so the bundle's calls come here too. The
+// guard function goes by its symbol alone: the compilers declare it themselves, each with its own type.
+extern "C" int CountedGuardAcquire(void* guard) __asm__("__cxa_guard_acquire");
+extern "C" int CountedGuardAcquire(void* guard)
 {
   if (tOnAudioThread) gGuards.fetch_add(1);
   // Found without a guard of its own; racing threads find the same function.
