@@ -343,6 +343,15 @@ void Vst3Plugin::processAny(void** in, void** out, int frames, bool is64)
   tresult r = mProcessor->process(data);
   mInChanges.clear();
   if (r != kResultOk) throw HostError("the plug-in failed to process a block");
+  // Edits the processor made by itself, as a host hands them to the edit controller.
+  for (int32 i = 0; i < mOutChanges.getParameterCount(); ++i)
+  {
+    Vst::IParamValueQueue* queue = mOutChanges.getParameterData(i);
+    int32 offset = 0;
+    Vst::ParamValue value = 0;
+    if (queue && queue->getPointCount() > 0 && queue->getPoint(queue->getPointCount() - 1, offset, value) == kResultOk)
+      mController->setParamNormalized(queue->getParameterId(), value);
+  }
   mTime += frames;
   if (mHandler.takeRestartFlags() & Vst::kLatencyChanged)
     mLatency = static_cast<int>(mProcessor->getLatencySamples());

@@ -97,7 +97,9 @@ public:
   {
     mInChanges.add(id, sampleOffset, normalized);
   }
-  // Processes one block; edits the plug-in made itself reach the processor as a host sends them.
+  // Processes one block; edits the plug-in made itself reach the processor (those told through the
+  // handler) or the edit controller (those in the processor's output parameter changes) as a host sends
+  // them.
   void process(float** in, float** out, int frames);
   void process(double** in, double** out, int frames);
   void stop();

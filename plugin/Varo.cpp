@@ -363,7 +363,7 @@ void Varo::ApplyLinkIO(int edited, double editedValue)
   const double normalised = p->GetNormalized();
   ParamMirror[partner].store(normalised);
   if (mOwnRecord) mOwnRecord->Values[partner].store(normalised, std::memory_order_relaxed);
-  InformHostOfParamChange(partner, normalised);
+  TellHostOfEdit(partner, normalised);
 }
 
 // ---------------------------------------------------------------------------------------------------

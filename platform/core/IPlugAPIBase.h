@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 namespace iplug
 {
@@ -16,7 +17,7 @@ public:
   explicit IPlugAPIBase(const Config& config);
   ~IPlugAPIBase() override;
 
-  // ---- Reports to the host (a format overrides them) ----
+  // ---- Reports to the host (a format overrides them; only TellHostOfEdit and the gestures call them) ----
 
   // An edit of a parameter with a normalised value.
   virtual void InformHostOfParamChange(int paramIdx, double normalizedValue)
@@ -26,6 +27,20 @@ public:
   }
   virtual void BeginInformHostOfParamChange(int paramIdx) { (void)paramIdx; }
   virtual void EndInformHostOfParamChange(int paramIdx) { (void)paramIdx; }
+  // An edit made on the plug-in's own timer thread, which the host did not make: a format that can hand it
+  // to the host from inside the host's next processing call keeps it for then and says true.
+  virtual bool DeferEditToProcessing(int paramIdx, double normalizedValue)
+  {
+    (void)paramIdx;
+    (void)normalizedValue;
+    return false;
+  }
+
+  // Tells the host of an edit the plug-in made, always inside a gesture of that parameter: the one open
+  // when there is one; during an edit gesture of the editor (a drag) one that stays open until the editor's
+  // last gesture ends (a Link IO partner moves along as one gesture); else one of its own around the edit.
+  // On the timer thread the edit goes to the format's processing call when it has one.
+  void TellHostOfEdit(int paramIdx, double normalizedValue);
 
   // ---- The user-interface parameter set ----
 
@@ -37,8 +52,8 @@ public:
 
   // The platform's own handling of an editor value: SetParameterValue, then OnParamChangeUI with "UI".
   void ValueFromEditor(int paramIdx, double normalizedValue) override;
-  void BeginInformHostOfParamChangeFromUI(int paramIdx) override { BeginInformHostOfParamChange(paramIdx); }
-  void EndInformHostOfParamChangeFromUI(int paramIdx) override { EndInformHostOfParamChange(paramIdx); }
+  void BeginInformHostOfParamChangeFromUI(int paramIdx) override;
+  void EndInformHostOfParamChangeFromUI(int paramIdx) override;
 
   // ---- Idle ----
 
@@ -68,6 +83,11 @@ public:
 private:
   std::string mChannelName;
   std::atomic<bool> mIdleOnHostLoop{false};
+  // Open gestures per parameter, the editor's among them, and the gestures opened for edits during the
+  // editor's, which close with its last. User-interface thread, under the module-wide lock.
+  std::vector<int> mGestureDepth;
+  int mEditorGestures = 0;
+  std::vector<int> mFollowingGestures;
 };
 
 } // namespace iplug

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <utility>
 
 namespace iplug
 {
@@ -13,7 +14,46 @@ std::recursive_mutex& UILock();
 // Serialises construction of instances and guards nothing else.
 std::mutex& CreationLock();
 
-using UILockGuard = std::lock_guard<std::recursive_mutex>;
+// Holds the module-wide lock for a scope, and counts how deep the calling thread holds it, so that a call
+// into the host can let it go entirely (CallHost).
+class UILockGuard
+{
+public:
+  explicit UILockGuard(std::recursive_mutex& lock);
+  ~UILockGuard();
+  UILockGuard(const UILockGuard&) = delete;
+  UILockGuard& operator=(const UILockGuard&) = delete;
+
+private:
+  std::recursive_mutex& mLock;
+};
+
+// How many UILockGuard scopes of the calling thread hold the module-wide lock now.
+int UILockDepth();
+
+// Lets go of the module-wide lock for a scope, however deep the calling thread holds it, and takes it back
+// as deep as before at the scope's end.
+class UIUnlockedScope
+{
+public:
+  UIUnlockedScope();
+  ~UIUnlockedScope();
+  UIUnlockedScope(const UIUnlockedScope&) = delete;
+  UIUnlockedScope& operator=(const UIUnlockedScope&) = delete;
+
+private:
+  int mDepth;
+};
+
+// Every call into the host goes through here. A host may hold a lock of its own while it calls into the
+// plug-in and take that lock again in its callbacks: were ours held during the callback, the two threads
+// could wait for each other for good. While the host has the call, other threads may enter the plug-in as
+// the host itself could from inside the call, so the caller expects what it holds to have changed after it.
+template <class Call> decltype(auto) CallHost(Call&& call)
+{
+  UIUnlockedScope unlocked;
+  return std::forward<Call>(call)();
+}
 
 // Constructs one plug-in under the creation lock. The caller joins it to the idle timer afterwards.
 template <class Plug, class... Args> Plug* NewPluginUnderCreationLock(Args&&... args)

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <pthread.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace iplug
@@ -15,30 +16,56 @@ namespace iplug
 
 namespace
 {
+// Set on the timer thread itself. A plain flag: no thread-local destructor keeps the module loaded.
+thread_local bool tOnTimerThread = false;
+
+struct Tick
+{
+  const IPlugAPIBase* plug;
+  std::thread::id thread;
+};
+
 struct TimerState
 {
   // Guarded by UILock().
   std::vector<IPlugAPIBase*> joined;
+  // The ticks running now. A tick lets the module-wide lock go while it calls the host, so leaving waits for
+  // the instance's tick rather than for the lock alone.
+  std::mutex tickMutex;
+  std::condition_variable tickDone;
+  std::vector<Tick> ticking;
   // The thread and its run number, guarded by threadMutex. A thread runs while the number is the one it
-  // started with; stopping moves the number on, so a thread that could not be waited for never runs on
-  // beside a newer one.
+  // started with; stopping moves the number on, so a stopped thread never runs on beside a newer one.
   std::mutex threadMutex;
   std::condition_variable wake;
   std::thread thread;
   unsigned run = 0;
   bool running = false;
+  // Threads stopped from inside themselves (the last instance closed from a tick): one cannot wait for
+  // itself, so they are waited for by the next start, the next stop from another thread, or here.
+  std::vector<std::thread> finished;
   // Serialises Attach and Detach: joining with starting, leaving with stopping.
   std::mutex lifeMutex;
 
   ~TimerState()
   {
-    // A thread still running when the module unloads is stopped rather than left to call into freed code.
+    // The module is being unloaded: no thread of ours may go on running its code.
+    std::vector<std::thread> threads;
     {
       std::lock_guard<std::mutex> guard(threadMutex);
       ++run;
+      threads = std::move(finished);
+      threads.push_back(std::move(thread));
     }
     wake.notify_all();
-    if (thread.joinable()) thread.join();
+    for (std::thread& t : threads)
+    {
+      if (!t.joinable()) continue;
+      if (t.get_id() == std::this_thread::get_id())
+        t.detach(); // unloading from a tick: nothing of ours runs after it returns
+      else
+        t.join();
+    }
   }
 };
 
@@ -46,6 +73,25 @@ TimerState& State()
 {
   static TimerState state;
   return state;
+}
+
+// Waits for threads that have been told to stop, except the calling one, which is kept for later.
+void JoinStopped(std::vector<std::thread> threads)
+{
+  TimerState& state = State();
+  for (std::thread& t : threads)
+  {
+    if (!t.joinable()) continue;
+    if (t.get_id() == std::this_thread::get_id())
+    {
+      std::lock_guard<std::mutex> guard(state.threadMutex);
+      state.finished.push_back(std::move(t));
+    }
+    else
+    {
+      t.join();
+    }
+  }
 }
 } // namespace
 
@@ -59,9 +105,27 @@ void Timer::Join(IPlugAPIBase* plug)
 
 void Timer::Leave(IPlugAPIBase* plug)
 {
-  UILockGuard lock(UILock());
-  auto& joined = State().joined;
-  joined.erase(std::remove(joined.begin(), joined.end(), plug), joined.end());
+  TimerState& state = State();
+  {
+    UILockGuard lock(UILock());
+    auto& joined = state.joined;
+    joined.erase(std::remove(joined.begin(), joined.end(), plug), joined.end());
+  }
+  // A tick of the instance on another thread may be inside a call to the host, with the lock let go: the
+  // instance stays whole until it has returned. (Left from inside its own tick, nothing is waited for: the
+  // tick touches the instance no more once the host call that led here returns.)
+  const auto busy = [&state, plug]
+  {
+    return std::any_of(state.ticking.begin(), state.ticking.end(), [plug](const Tick& t)
+                       { return t.plug == plug && t.thread != std::this_thread::get_id(); });
+  };
+  {
+    std::lock_guard<std::mutex> guard(state.tickMutex);
+    if (!busy()) return;
+  }
+  UIUnlockedScope unlocked;
+  std::unique_lock<std::mutex> wait(state.tickMutex);
+  state.tickDone.wait(wait, [&busy] { return !busy(); });
 }
 
 bool Timer::IsJoined(const IPlugAPIBase* plug)
@@ -79,65 +143,89 @@ int Timer::NJoined()
 
 void Timer::TickAll()
 {
+  TimerState& state = State();
   UILockGuard lock(UILock());
-  auto& joined = State().joined;
-  // An OnIdle may create or remove instances (it runs under the same recursive lock): tick a snapshot and
-  // skip any instance that has left meanwhile.
+  auto& joined = state.joined;
+  // An OnIdle may create or remove instances (it runs under the same recursive lock, and lets it go while it
+  // calls the host): tick a snapshot and skip any instance that has left meanwhile.
   const std::vector<IPlugAPIBase*> snapshot = joined;
   for (IPlugAPIBase* plug : snapshot)
-    if (std::find(joined.begin(), joined.end(), plug) != joined.end() && !plug->IdleOnHostLoop())
+  {
+    if (std::find(joined.begin(), joined.end(), plug) == joined.end() || plug->IdleOnHostLoop()) continue;
+    const Tick tick{plug, std::this_thread::get_id()};
     {
-      plug->OnFormatIdle();
-      plug->OnIdle();
+      std::lock_guard<std::mutex> guard(state.tickMutex);
+      state.ticking.push_back(tick);
     }
+    plug->OnFormatIdle();
+    // The format's idle work may have called the host, which may have closed the instance meanwhile.
+    if (std::find(joined.begin(), joined.end(), plug) != joined.end()) plug->OnIdle();
+    {
+      std::lock_guard<std::mutex> guard(state.tickMutex);
+      const auto it = std::find_if(state.ticking.begin(), state.ticking.end(), [&tick](const Tick& t)
+                                   { return t.plug == tick.plug && t.thread == tick.thread; });
+      if (it != state.ticking.end()) state.ticking.erase(it);
+    }
+    state.tickDone.notify_all();
+  }
+}
+
+bool Timer::OnTimerThread()
+{
+  return tOnTimerThread;
 }
 
 void Timer::StartThread(int intervalMs)
 {
   TimerState& state = State();
-  std::lock_guard<std::mutex> guard(state.threadMutex);
-  if (state.running) return;
-  const unsigned run = ++state.run;
-  const auto interval = std::chrono::milliseconds(intervalMs > 0 ? intervalMs : kIntervalMs);
-  state.thread = std::thread(
-      [interval, run, &state]()
-      {
-        std::unique_lock<std::mutex> wait(state.threadMutex);
-        while (state.run == run)
+  std::vector<std::thread> stopped;
+  {
+    std::lock_guard<std::mutex> guard(state.threadMutex);
+    if (state.running) return;
+    stopped = std::move(state.finished);
+    const unsigned run = ++state.run;
+    const auto interval = std::chrono::milliseconds(intervalMs > 0 ? intervalMs : kIntervalMs);
+    state.thread = std::thread(
+        [interval, run, &state]()
         {
-          if (state.wake.wait_for(wait, interval, [&state, run]() { return state.run != run; })) break;
-          wait.unlock();
-          TickAll();
-          wait.lock();
-        }
-      });
-  // Named here rather than by the thread itself, so the name is there as soon as the thread is: a host's or a
-  // debugger's thread list says whose thread it is.
-  pthread_setname_np(state.thread.native_handle(), kThreadName);
-  // Only once the thread exists: a creation that throws leaves the timer stopped, to be tried again.
-  state.running = true;
+          tOnTimerThread = true;
+          std::unique_lock<std::mutex> wait(state.threadMutex);
+          while (state.run == run)
+          {
+            if (state.wake.wait_for(wait, interval, [&state, run]() { return state.run != run; })) break;
+            wait.unlock();
+            TickAll();
+            wait.lock();
+          }
+        });
+    // Named here rather than by the thread itself, so the name is there as soon as the thread is: a host's or
+    // a debugger's thread list says whose thread it is.
+    pthread_setname_np(state.thread.native_handle(), kThreadName);
+    // Only once the thread exists: a creation that throws leaves the timer stopped, to be tried again.
+    state.running = true;
+  }
+  JoinStopped(std::move(stopped));
 }
 
 // Must not be called while holding the module-wide lock: the thread may be waiting for it inside a tick.
 void Timer::StopThread()
 {
   TimerState& state = State();
-  std::thread thread;
+  std::vector<std::thread> stopped;
   {
     std::lock_guard<std::mutex> guard(state.threadMutex);
-    if (!state.running) return;
-    ++state.run;
-    state.running = false;
-    thread = std::move(state.thread);
+    stopped = std::move(state.finished);
+    if (state.running)
+    {
+      ++state.run;
+      state.running = false;
+      stopped.push_back(std::move(state.thread));
+    }
   }
   state.wake.notify_all();
-  if (!thread.joinable()) return;
-  // A host may close the last instance from a notification the timer thread itself sent: that thread ends
-  // on its own once the tick returns.
-  if (thread.get_id() == std::this_thread::get_id())
-    thread.detach();
-  else
-    thread.join();
+  // Stopped from inside a tick (a host that closes the last instance from a call the thread made), the
+  // thread ends once the tick returns and is waited for later, never left to run on its own.
+  JoinStopped(std::move(stopped));
 }
 
 void Timer::Attach(IPlugAPIBase* plug)

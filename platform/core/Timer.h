@@ -7,7 +7,8 @@ class IPlugAPIBase;
 
 // The module-wide 20 ms idle timer. One timer thread (when started) takes the module-wide lock and calls
 // OnIdle of every joined instance. An instance joins after its constructor has returned and leaves before
-// its destructor runs. Tests tick by hand with TickAll and start no thread.
+// its destructor runs. Tests tick by hand with TickAll and start no thread. The thread is always waited for
+// before the module can go: it is never left to run on its own.
 class Timer
 {
 public:
@@ -16,7 +17,7 @@ public:
   static constexpr const char* kThreadName = "varo-idle";
 
   // Join and leave take the module-wide lock: after Leave returns, no OnIdle of that instance runs or will
-  // run.
+  // run (a tick of it that is calling the host from another thread is waited for).
   static void Join(IPlugAPIBase* plug);
   static void Leave(IPlugAPIBase* plug);
   static bool IsJoined(const IPlugAPIBase* plug);
@@ -24,8 +25,12 @@ public:
 
   // One tick: under the module-wide lock, OnIdle of every joined instance in join order.
   static void TickAll();
+  // True on the timer thread: a thread of the plug-in's own, which the host did not make.
+  static bool OnTimerThread();
 
-  // The timer thread. Start does nothing when it runs already; Stop waits for it to end.
+  // The timer thread. Start does nothing when it runs already; Stop waits for it to end, except when called
+  // on the thread itself, which then ends after its tick and is waited for by the next Start or Stop or when
+  // the module unloads.
   static void StartThread(int intervalMs = kIntervalMs);
   static void StopThread();
   static bool ThreadRunning();

@@ -24,6 +24,8 @@ IGraphics::IGraphics(IEditorDelegate& dlg, int w, int h, int fps, float scale,
 
 IGraphics::~IGraphics()
 {
+  // An edit the user was making when the editor closed ends here: the host hears the end of its gesture.
+  EndGesture();
   mProvider->Detach(*this);
   // Controls may refer to each other while they go; clear the references first.
   mCapture = mMouseOver = mMenuCaller = mTextEntryCaller = nullptr;

@@ -50,8 +50,8 @@ struct SVGHolder
   }
 };
 
-// A face over the given font bytes; copy when the caller's bytes may go away before the face does.
-std::shared_ptr<FontFace> MakeFontFace(const void* data, size_t size, bool copy);
+// A face over a copy of the given font bytes; null when they hold no font.
+std::shared_ptr<FontFace> MakeFontFace(const void* data, size_t size);
 // The face of an embedded font file, shared by every context of the process.
 std::shared_ptr<FontFace> SharedEmbeddedFont(const std::string& fileName);
 

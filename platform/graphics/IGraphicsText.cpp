@@ -8,6 +8,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -18,50 +19,69 @@ namespace iplug::igraphics
 {
 
 // ---------------------------------------------------------------------------------------------
-// Fonts: one FreeType face per embedded file, shared by every context of the process.
+// Fonts: one cairo face per embedded file, shared by every context of the process.
 
 namespace
 {
-std::mutex gFontMutex;
-FT_Library gFreeType = nullptr;
-const cairo_user_data_key_t kFTFaceKey{};
+const cairo_user_data_key_t kBytesKey{};
+const cairo_user_data_key_t kFreeTypeKey{};
+
+void Destroy(FT_Library library, unsigned char* bytes)
+{
+  if (library) FT_Done_FreeType(library);
+  std::free(bytes);
+}
 } // namespace
 
-std::shared_ptr<FontFace> MakeFontFace(const void* data, size_t size, bool copy)
+// cairo keeps faces in its caches after the last context has let go, and a host that draws text with cairo
+// itself may have them destroyed long after this module has been unloaded. So each face owns its bytes (a
+// copy from the C library's heap) and a FreeType library of its own that holds the FreeType face, and cairo
+// lets go of them with FreeType's and the C library's own functions: nothing of this module's is called or
+// read then. (cairo destroys user data last set first: the library, with its face, before the bytes.)
+std::shared_ptr<FontFace> MakeFontFace(const void* data, size_t size)
 {
-  std::lock_guard lock(gFontMutex);
-  if (!gFreeType && FT_Init_FreeType(&gFreeType) != 0) return nullptr;
-  // Copied bytes live as long as the face; embedded bytes live as long as the program.
-  unsigned char* bytes = static_cast<unsigned char*>(const_cast<void*>(data));
-  if (copy)
-  {
-    bytes = new unsigned char[size];
-    std::memcpy(bytes, data, size);
-  }
+  if (!data || size == 0) return nullptr;
+  auto* bytes = static_cast<unsigned char*>(std::malloc(size));
+  if (!bytes) return nullptr;
+  std::memcpy(bytes, data, size);
+  FT_Library library = nullptr;
   FT_Face ft = nullptr;
-  if (FT_New_Memory_Face(gFreeType, bytes, static_cast<FT_Long>(size), 0, &ft) != 0)
+  if (FT_Init_FreeType(&library) != 0)
   {
-    if (copy) delete[] bytes;
+    Destroy(nullptr, bytes);
+    return nullptr;
+  }
+  if (FT_New_Memory_Face(library, bytes, static_cast<FT_Long>(size), 0, &ft) != 0)
+  {
+    Destroy(library, bytes);
+    return nullptr;
+  }
+  cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(ft, 0);
+  if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS)
+  {
+    cairo_font_face_destroy(face);
+    Destroy(library, bytes);
+    return nullptr;
+  }
+  if (cairo_font_face_set_user_data(face, &kBytesKey, bytes, &std::free) != CAIRO_STATUS_SUCCESS)
+  {
+    cairo_font_face_destroy(face);
+    Destroy(library, bytes);
+    return nullptr;
+  }
+  // FT_Done_FreeType takes the library and gives an error code cairo ignores: called as a destroy function,
+  // as cairo's own documentation does with FT_Done_Face (through the generic function type, which says so).
+  const auto doneFreeType =
+      reinterpret_cast<cairo_destroy_func_t>(reinterpret_cast<void (*)()>(&FT_Done_FreeType));
+  if (cairo_font_face_set_user_data(face, &kFreeTypeKey, library, doneFreeType) !=
+      CAIRO_STATUS_SUCCESS)
+  {
+    cairo_font_face_destroy(face); // takes the bytes along
+    FT_Done_FreeType(library);
     return nullptr;
   }
   auto font = std::make_shared<FontFace>();
-  font->face = cairo_ft_font_face_create_for_ft_face(ft, 0);
-  struct Owned
-  {
-    FT_Face ft;
-    unsigned char* bytes;
-  };
-  auto* owned = new Owned{ft, copy ? bytes : nullptr};
-  // cairo may keep the face in its caches after we let go; the FreeType face goes with the last reference.
-  cairo_font_face_set_user_data(font->face, &kFTFaceKey, owned,
-                                [](void* p)
-                                {
-                                  auto* o = static_cast<Owned*>(p);
-                                  std::lock_guard lock(gFontMutex);
-                                  FT_Done_Face(o->ft);
-                                  delete[] o->bytes;
-                                  delete o;
-                                });
+  font->face = face;
   return font;
 }
 
@@ -73,7 +93,7 @@ std::shared_ptr<FontFace> SharedEmbeddedFont(const std::string& fileName)
   if (auto f = cache[fileName].lock()) return f;
   const auto* file = varo::resources::Find(fileName);
   if (!file) return nullptr;
-  auto font = MakeFontFace(file->data, file->size, false);
+  auto font = MakeFontFace(file->data, file->size);
   cache[fileName] = font;
   return font;
 }
@@ -93,7 +113,7 @@ bool IGraphics::LoadFont(const char* fontID, const char* fileName)
 bool IGraphics::LoadFont(const char* fontID, const void* data, size_t size)
 {
   if (!fontID || !data || size == 0) return false;
-  auto font = MakeFontFace(data, size, true);
+  auto font = MakeFontFace(data, size);
   if (!font) return false;
   mFonts[fontID] = font;
   return true;

@@ -4,6 +4,7 @@
 #include "platform/core/Locks.h"
 #include "platform/core/Timer.h"
 #include "platform/vst3/IPlugVST3View.h"
+#include "platform/vst3/RunLoopHandler.h"
 #include "platform/vst3/Vst3Strings.h"
 
 #include "pluginterfaces/base/ibstream.h"
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 using namespace Steinberg;
 
@@ -57,18 +59,44 @@ bool WriteExactly(IBStream* stream, const void* data, int32 size)
 } // namespace
 
 IPlugVST3::IPlugVST3(const InstanceInfo& info, const Config& config)
-    : IPlugAPIBase(config), IPlugProcessor(config), mInfo(info)
+    : IPlugAPIBase(config), IPlugProcessor(config), mInfo(info),
+      mDeferredValues(new std::atomic<double>[static_cast<size_t>(std::max(1, NParams()))]),
+      mDeferred(new std::atomic<bool>[static_cast<size_t>(std::max(1, NParams()))])
 {
   mLatencyTold.store(config.Latency);
+  for (int i = 0; i < std::max(1, NParams()); ++i)
+  {
+    mDeferredValues[static_cast<size_t>(i)].store(0.);
+    mDeferred[static_cast<size_t>(i)].store(false);
+  }
 }
+
+namespace
+{
+// Lets go of the host's objects the instance holds, with the module-wide lock let go.
+void ReleaseHostObjects(Vst::IComponentHandler* handler, FUnknown* context, Linux::IRunLoop* loop,
+                        vst3detail::RunLoopHandler* timer)
+{
+  if (timer) timer->Cancel();
+  CallHost(
+      [&]
+      {
+        if (loop && timer) loop->unregisterTimer(timer);
+        if (loop) loop->release();
+        if (handler) handler->release();
+        if (context) context->release();
+      });
+  if (timer) timer->release();
+}
+} // namespace
 
 IPlugVST3::~IPlugVST3()
 {
   // A view the host still holds loses its window now and finds no instance later.
   for (IPlugVST3View* view : mViews) view->PlugGone();
   mViews.clear();
-  if (mComponentHandler) mComponentHandler->release();
-  if (mHostContext) mHostContext->release();
+  ReleaseHostObjects(std::exchange(mComponentHandler, nullptr), std::exchange(mHostContext, nullptr),
+                     std::exchange(mContextLoop, nullptr), std::exchange(mLatencyTimer, nullptr));
 }
 
 // ---- FUnknown ----
@@ -121,21 +149,27 @@ uint32 PLUGIN_API IPlugVST3::release()
 
 tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context)
 {
-  UILockGuard lock(UILock());
-  if (context && context != mHostContext)
+  // The host is asked for its name before the lock is taken.
+  std::string hostName;
+  if (context)
   {
-    if (mHostContext) mHostContext->release();
-    mHostContext = context;
-    mHostContext->addRef();
+    context->addRef();
     FUnknownPtr<Vst::IHostApplication> app(context);
     Vst::String128 name{};
-    if (app && app->getName(name) == kResultOk)
-      SetHost(FromString16(name, 128).c_str());
-    else
-      SetHost("");
+    if (app && app->getName(name) == kResultOk) hostName = FromString16(name, 128);
   }
-  // The host has initialised the component: every parameter is reported once.
-  OnParamReset(ChangeSource::Reset);
+  FUnknown* unused = context;
+  {
+    UILockGuard lock(UILock());
+    if (context && context != mHostContext)
+    {
+      unused = std::exchange(mHostContext, context);
+      SetHost(hostName.c_str());
+    }
+    // The host has initialised the component: every parameter is reported once.
+    OnParamReset(ChangeSource::Reset);
+  }
+  if (unused) CallHost([unused] { unused->release(); });
   return kResultOk;
 }
 
@@ -145,18 +179,10 @@ tresult PLUGIN_API IPlugVST3::terminate()
   // none of them is kept.
   UILockGuard lock(UILock());
   // An editor still open now would outlive the host's objects it relies on.
-  for (IPlugVST3View* view : mViews) view->removed();
+  for (IPlugVST3View* view : std::vector<IPlugVST3View*>(mViews)) view->removed();
   mRestartPending.store(false);
-  if (mComponentHandler)
-  {
-    mComponentHandler->release();
-    mComponentHandler = nullptr;
-  }
-  if (mHostContext)
-  {
-    mHostContext->release();
-    mHostContext = nullptr;
-  }
+  ReleaseHostObjects(std::exchange(mComponentHandler, nullptr), std::exchange(mHostContext, nullptr),
+                     std::exchange(mContextLoop, nullptr), std::exchange(mLatencyTimer, nullptr));
   return kResultOk;
 }
 
@@ -204,10 +230,13 @@ tresult PLUGIN_API IPlugVST3::activateBus(Vst::MediaType type, Vst::BusDirection
 
 tresult PLUGIN_API IPlugVST3::setActive(TBool state)
 {
-  UILockGuard lock(UILock());
-  const bool active = state != 0;
-  if (!active && mActive) StopProcessing();
-  mActive = active;
+  {
+    UILockGuard lock(UILock());
+    const bool active = state != 0;
+    if (!active && mActive) StopProcessing();
+    mActive = active;
+  }
+  ArrangeLatencyNotice();
   return kResultOk;
 }
 
@@ -226,9 +255,12 @@ tresult IPlugVST3::GetComponentState(IBStream* stream)
 
 tresult IPlugVST3::WriteState(IBStream* stream)
 {
-  UILockGuard lock(UILock());
   IByteChunk chunk;
-  if (!SerializeState(chunk) || chunk.Empty()) return kResultFalse;
+  {
+    UILockGuard lock(UILock());
+    if (!SerializeState(chunk) || chunk.Empty()) return kResultFalse;
+  }
+  // The stream is the host's: it is written with the lock let go.
   const int32 flag = GetHostBypass() ? 1 : 0;
   uint8_t flagBytes[4] = {static_cast<uint8_t>(flag), 0, 0, 0}; // little-endian
   if (!WriteExactly(stream, chunk.GetData(), chunk.Size())) return kResultFalse;
@@ -251,9 +283,7 @@ tresult IPlugVST3::SetComponentState(IBStream* stream)
 
 tresult IPlugVST3::ReadState(IBStream* stream)
 {
-  UILockGuard lock(UILock());
-
-  // The stream in pieces. A read that brings bytes with an error status ends the reading and its bytes are
+  // The stream is the host's: it is read whole, and checked, before the lock is taken. The stream in pieces. A read that brings bytes with an error status ends the reading and its bytes are
   // dropped, except in WaveLab, whose streams report errors on good reads.
   const bool waveLab = GetHost() == kHostWaveLab;
   // The host's stream may hold other data before the state (a project file): positions in the state count
@@ -288,6 +318,7 @@ tresult IPlugVST3::ReadState(IBStream* stream)
       return kResultFalse;
   }
 
+  UILockGuard lock(UILock());
   if (RestoreSerializedState(chunk, 0) < 0) return kResultFalse;
   SetHostBypass(flag != 0);
   StateRestored();
@@ -334,6 +365,13 @@ tresult PLUGIN_API IPlugVST3::setupProcessing(Vst::ProcessSetup& setup)
   if (!(setup.sampleRate > 0.) || !std::isfinite(setup.sampleRate) || setup.maxSamplesPerBlock <= 0 ||
       (setup.symbolicSampleSize != Vst::kSample32 && setup.symbolicSampleSize != Vst::kSample64))
     return kInvalidArgument;
+  const tresult result = SetUpUnderLock(setup);
+  ArrangeLatencyNotice();
+  return result;
+}
+
+tresult IPlugVST3::SetUpUnderLock(const Vst::ProcessSetup& setup)
+{
   UILockGuard lock(UILock());
   try
   {
@@ -456,8 +494,8 @@ void IPlugVST3::ProcessSamples(Vst::ProcessData& data, Sample** in, Sample** out
 tresult PLUGIN_API IPlugVST3::process(Vst::ProcessData& data)
 {
   const ScopedDenormalFlush flushDenormals;
-  mInProcess.store(true, std::memory_order_relaxed);
   ApplyParameterChanges(data.inputParameterChanges);
+  HandDeferredEditsToHost(data.outputParameterChanges);
 
   const bool playing =
       data.processContext && (data.processContext->state & Vst::ProcessContext::kPlaying) != 0;
@@ -502,33 +540,89 @@ tresult PLUGIN_API IPlugVST3::process(Vst::ProcessData& data)
         ProcessSamples<float>(data, in, outBus.channelBuffers32, inChannels, outChannels);
     }
   }
-  mInProcess.store(false, std::memory_order_relaxed);
   return kResultOk;
+}
+
+void IPlugVST3::HandDeferredEditsToHost(Vst::IParameterChanges* changes)
+{
+  // Without a list of its own the host hears nothing now; the edits wait for a call that brings one.
+  if (!changes || !mAnyDeferred.exchange(false, std::memory_order_acq_rel)) return;
+  for (int i = 0; i < NParams(); ++i)
+  {
+    if (!mDeferred[static_cast<size_t>(i)].exchange(false, std::memory_order_acq_rel)) continue;
+    int32 index = 0;
+    if (Vst::IParamValueQueue* queue = changes->addParameterData(static_cast<Vst::ParamID>(i), index))
+      queue->addPoint(0, mDeferredValues[static_cast<size_t>(i)].load(std::memory_order_relaxed), index);
+  }
+}
+
+bool IPlugVST3::DeferEditToProcessing(int paramIdx, double normalizedValue)
+{
+  if (paramIdx < 0 || paramIdx >= NParams()) return false;
+  const auto i = static_cast<size_t>(paramIdx);
+  mDeferredValues[i].store(normalizedValue, std::memory_order_relaxed);
+  mDeferred[i].store(true, std::memory_order_release);
+  mAnyDeferred.store(true, std::memory_order_release);
+  return true;
 }
 
 // ---- Latency ----
 
 void IPlugVST3::OnLatencyChanged(int samples)
 {
-  if (samples == mLatencyTold.load()) return;
-  // A restart must be asked for on the user-interface side: from the audio thread it waits for the next
-  // idle tick.
-  if (mInProcess.load(std::memory_order_relaxed))
-    mRestartPending.store(true);
-  else
-    RequestLatencyRestart();
+  // Never told from inside the call that made the change (a host that restarts at once would re-enter its
+  // own set-up): it waits, on whichever thread it was made.
+  if (samples != mLatencyTold.load()) mRestartPending.store(true);
 }
 
-void IPlugVST3::RequestLatencyRestart()
+void IPlugVST3::ArrangeLatencyNotice()
 {
-  mRestartPending.store(false);
-  mLatencyTold.store(GetLatency());
-  if (mComponentHandler) mComponentHandler->restartComponent(Vst::kLatencyChanged);
+  // On the host's thread, at the end of its set-up or activation call. A host context with a run loop gets a
+  // timer there that tells the change (and any later one) from the host's own loop.
+  UILockGuard lock(UILock());
+  if (!mRestartPending.load() || mLatencyTimer || !mHostContext) return;
+  FUnknown* context = mHostContext;
+  Linux::IRunLoop* loop = nullptr;
+  CallHost([&] { context->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&loop)); });
+  if (!loop) return;
+  // Another call may have arranged it meanwhile, or taken the context away.
+  if (mLatencyTimer || mHostContext != context)
+  {
+    CallHost([loop] { loop->release(); });
+    return;
+  }
+  auto* timer = new vst3detail::RunLoopHandler([this] { TellLatency(); });
+  mContextLoop = loop;
+  mLatencyTimer = timer;
+  const bool registered =
+      CallHost([&] { return loop->registerTimer(timer, IPlugVST3View::kIdleIntervalMs) == kResultOk; });
+  if (!registered && mLatencyTimer == timer)
+  {
+    mContextLoop = nullptr;
+    mLatencyTimer = nullptr;
+    timer->Cancel();
+    CallHost([loop] { loop->release(); });
+    timer->release();
+  }
+}
+
+void IPlugVST3::TellLatency()
+{
+  if (!mRestartPending.exchange(false)) return;
+  const int latency = std::max(0, GetLatency());
+  // A host that has asked for the latency since the change knows it already.
+  if (mLatencyTold.exchange(latency) == latency) return;
+  if (Vst::IComponentHandler* handler = mComponentHandler)
+    CallHost([handler] { handler->restartComponent(Vst::kLatencyChanged); });
 }
 
 void IPlugVST3::OnFormatIdle()
 {
-  if (mRestartPending.load()) RequestLatencyRestart();
+  // The module's own thread tells the change only when no loop of the host's can be reached.
+  if (Timer::OnTimerThread() && (IdleOnHostLoop() || mLatencyTimer)) return;
+  // While the context's timer tells it, the view's loop leaves it to that timer.
+  if (!Timer::OnTimerThread() && mLatencyTimer) return;
+  TellLatency();
 }
 
 // ---- IEditController ----
@@ -657,11 +751,13 @@ tresult PLUGIN_API IPlugVST3::setParamNormalized(Vst::ParamID id, Vst::ParamValu
 
 tresult PLUGIN_API IPlugVST3::setComponentHandler(Vst::IComponentHandler* handler)
 {
-  UILockGuard lock(UILock());
-  if (handler == mComponentHandler) return kResultOk;
-  if (mComponentHandler) mComponentHandler->release();
-  mComponentHandler = handler;
-  if (mComponentHandler) mComponentHandler->addRef();
+  if (handler) handler->addRef();
+  Vst::IComponentHandler* previous = nullptr;
+  {
+    UILockGuard lock(UILock());
+    previous = std::exchange(mComponentHandler, handler);
+  }
+  if (previous) previous->release();
   return kResultOk;
 }
 
@@ -716,25 +812,29 @@ tresult PLUGIN_API IPlugVST3::writeEditorPNG(const char* path, float scale)
 void IPlugVST3::OnPresetsModified()
 {
   // A preset file loaded from the editor changed the parameters: the host reads them again.
-  if (mComponentHandler) mComponentHandler->restartComponent(Vst::kParamValuesChanged);
+  if (Vst::IComponentHandler* handler = mComponentHandler)
+    CallHost([handler] { handler->restartComponent(Vst::kParamValuesChanged); });
 }
 
 void IPlugVST3::InformHostOfParamChange(int paramIdx, double normalizedValue)
 {
-  if (mComponentHandler && GetParam(paramIdx))
-    mComponentHandler->performEdit(static_cast<Vst::ParamID>(paramIdx), normalizedValue);
+  if (!GetParam(paramIdx)) return;
+  // An older value still waiting for the process call would arrive after this one.
+  mDeferred[static_cast<size_t>(paramIdx)].store(false);
+  if (Vst::IComponentHandler* handler = mComponentHandler)
+    CallHost([=] { handler->performEdit(static_cast<Vst::ParamID>(paramIdx), normalizedValue); });
 }
 
 void IPlugVST3::BeginInformHostOfParamChange(int paramIdx)
 {
-  if (mComponentHandler && GetParam(paramIdx))
-    mComponentHandler->beginEdit(static_cast<Vst::ParamID>(paramIdx));
+  if (Vst::IComponentHandler* handler = mComponentHandler; handler && GetParam(paramIdx))
+    CallHost([=] { handler->beginEdit(static_cast<Vst::ParamID>(paramIdx)); });
 }
 
 void IPlugVST3::EndInformHostOfParamChange(int paramIdx)
 {
-  if (mComponentHandler && GetParam(paramIdx))
-    mComponentHandler->endEdit(static_cast<Vst::ParamID>(paramIdx));
+  if (Vst::IComponentHandler* handler = mComponentHandler; handler && GetParam(paramIdx))
+    CallHost([=] { handler->endEdit(static_cast<Vst::ParamID>(paramIdx)); });
 }
 
 } // namespace iplug

@@ -8,9 +8,11 @@
 #include "pluginterfaces/vst/ivstchannelcontextinfo.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "pluginterfaces/gui/iplugview.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace iplug
@@ -20,6 +22,8 @@ class IPlugVST3View;
 
 namespace vst3detail
 {
+class RunLoopHandler;
+
 // IComponent and IEditController both declare setState and getState with one signature; a single override
 // would serve both. These two adapters give each interface its own.
 class ComponentStateCalls : public Steinberg::Vst::IComponent
@@ -145,17 +149,20 @@ public:
   Steinberg::tresult PLUGIN_API writeEditorPNG(const char* path, float scale) override;
 
   // ---- Reports to the host ----
-  // Their threads: edits made in the editor (begin, perform, end), the restart after a preset file loaded
-  // from it, its resize requests and its context menus come from the host's run loop. The idle tick's edits (remote edits, automatic gain and peak
-  // reduction) and a latency restart left by the audio thread come from the run loop while a view is open
-  // and from the module's timer thread otherwise. A latency change outside a block is told at once, on the
-  // thread of the host's call that made it (the processing set-up or its end).
+  // Their threads: the edits of an open editor (begin, perform, end), the restart after a preset file loaded
+  // from it, its resize requests and its context menus come from the host's run loop, and so do the idle
+  // tick's edits (remote edits, automatic gain and peak reduction, the Link IO partner) while a view is open.
+  // With no view open those go to the host as the processor's output parameter changes of the next process
+  // call. A latency change is told after the host's call that made it: from a timer on the host context's
+  // run loop when the context offers one, else from the view's loop while a view is open, else from the
+  // module's timer thread. No call into the host is made holding the module-wide lock.
   void InformHostOfParamChange(int paramIdx, double normalizedValue) override;
   void BeginInformHostOfParamChange(int paramIdx) override;
   void EndInformHostOfParamChange(int paramIdx) override;
+  bool DeferEditToProcessing(int paramIdx, double normalizedValue) override;
   void OnPresetsModified() override;
 
-  // The user-interface side's tick: a latency restart asked for on the audio thread is passed on here.
+  // The user-interface side's tick: a latency change waiting to be told is told here.
   void OnFormatIdle() override;
 
   // ---- For the editor view ----
@@ -169,8 +176,11 @@ protected:
 
 private:
   Steinberg::tresult ReadState(Steinberg::IBStream* stream);
+  Steinberg::tresult SetUpUnderLock(const Steinberg::Vst::ProcessSetup& setup);
   Steinberg::tresult WriteState(Steinberg::IBStream* stream);
-  void RequestLatencyRestart();
+  void TellLatency();
+  void ArrangeLatencyNotice();
+  void HandDeferredEditsToHost(Steinberg::Vst::IParameterChanges* changes);
   template <class Sample>
   void ProcessSamples(Steinberg::Vst::ProcessData& data, Sample** in, Sample** out, int inChannels,
                       int outChannels);
@@ -187,10 +197,17 @@ private:
   std::atomic<int> mBusChannels{2};
   bool mActive = false;
 
-  // Latency: the value the host was last told, and a restart the audio thread left for the next idle tick.
+  // Latency: the value the host last knew (told or asked for), and a change not yet told.
   std::atomic<int> mLatencyTold{0};
   std::atomic<bool> mRestartPending{false};
-  std::atomic<bool> mInProcess{false};
+  // The host context's run loop and the timer registered there to tell latency changes, once one needed it.
+  Steinberg::Linux::IRunLoop* mContextLoop = nullptr;
+  vst3detail::RunLoopHandler* mLatencyTimer = nullptr;
+
+  // Edits made on the timer thread, for the next process call: each parameter's latest value and a flag.
+  std::unique_ptr<std::atomic<double>[]> mDeferredValues;
+  std::unique_ptr<std::atomic<bool>[]> mDeferred;
+  std::atomic<bool> mAnyDeferred{false};
 
   // Work buffers for 32-bit hosts, for a missing second channel and for a disconnected input; made at the
   // processing set-up, never on the audio thread.

@@ -5,6 +5,7 @@
 #include "platform/graphics/IGraphicsX11.h"
 #include "platform/graphics/VstKeyPress.h"
 #include "platform/vst3/IPlugVST3.h"
+#include "platform/vst3/RunLoopHandler.h"
 
 #include "pluginterfaces/vst/ivstcontextmenu.h"
 
@@ -13,74 +14,12 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 using namespace Steinberg;
 
 namespace iplug
 {
-
-namespace vst3detail
-{
-
-// What the view registers with the host's run loop: a file-descriptor handler or a timer. A separate
-// reference-counted object, so that a host that holds on to it a little longer finds a handler that does
-// nothing rather than a view that is gone. Every call takes the module-wide lock.
-class RunLoopHandler final : public Linux::IEventHandler, public Linux::ITimerHandler
-{
-public:
-  explicit RunLoopHandler(std::function<void()> action) : mAction(std::move(action)) {}
-
-  // Under the module-wide lock: the handler does nothing from now on.
-  void Cancel() { mAction = nullptr; }
-
-  void PLUGIN_API onFDIsSet(Linux::FileDescriptor) override { Fire(); }
-  void PLUGIN_API onTimer() override { Fire(); }
-
-  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-  {
-    if (!obj) return kInvalidArgument;
-    if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) ||
-        FUnknownPrivate::iidEqual(iid, Linux::IEventHandler::iid))
-      *obj = static_cast<Linux::IEventHandler*>(this);
-    else if (FUnknownPrivate::iidEqual(iid, Linux::ITimerHandler::iid))
-      *obj = static_cast<Linux::ITimerHandler*>(this);
-    else
-    {
-      *obj = nullptr;
-      return kNoInterface;
-    }
-    addRef();
-    return kResultOk;
-  }
-  uint32 PLUGIN_API addRef() override { return ++mRefCount; }
-  uint32 PLUGIN_API release() override
-  {
-    const uint32 left = --mRefCount;
-    if (left == 0) delete this;
-    return left;
-  }
-
-private:
-  void Fire()
-  {
-    addRef();
-    {
-      UILockGuard lock(UILock());
-      if (mAction)
-      {
-        // The action may cancel this handler (closing the editor); it runs from a copy.
-        const std::function<void()> action = mAction;
-        action();
-      }
-    }
-    release();
-  }
-
-  std::atomic<uint32> mRefCount{1};
-  std::function<void()> mAction;
-};
-
-} // namespace vst3detail
 
 namespace
 {
@@ -152,16 +91,22 @@ tresult PLUGIN_API IPlugVST3View::attached(void* parent, FIDString type)
   if (!parent) return kInvalidArgument;
 
   // Without the host's loop nothing would ever reach the window.
-  Linux::IRunLoop* loop = nullptr;
-  if (mFrame) mFrame->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&loop));
-  if (!loop && mPlug->GetHostContext())
-    mPlug->GetHostContext()->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&loop));
+  IPlugFrame* frame = mFrame;
+  FUnknown* context = mPlug->GetHostContext();
+  Linux::IRunLoop* loop = CallHost(
+      [&]
+      {
+        Linux::IRunLoop* found = nullptr;
+        if (frame) frame->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&found));
+        if (!found && context) context->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&found));
+        return found;
+      });
   if (!loop) return kResultFalse;
-
-  igraphics::IGraphics* g = mPlug->OpenEditor();
+  // Opened meanwhile (the host's calls may come back into the plug-in), or the instance gone.
+  igraphics::IGraphics* g = mPlug && !mX11 && !mPlug->IsEditorOpen() ? mPlug->OpenEditor() : nullptr;
   if (!g)
   {
-    loop->release();
+    CallHost([loop] { loop->release(); });
     return kResultFalse;
   }
   g->SetScreenScale(mContentScale);
@@ -170,7 +115,7 @@ tresult PLUGIN_API IPlugVST3View::attached(void* parent, FIDString type)
   if (!x11)
   {
     mPlug->CloseEditor();
-    loop->release();
+    CallHost([loop] { loop->release(); });
     return kResultFalse;
   }
   mX11 = x11;
@@ -181,9 +126,18 @@ tresult PLUGIN_API IPlugVST3View::attached(void* parent, FIDString type)
   mFrameTimer = new vst3detail::RunLoopHandler([this] { RunAction(&IPlugVST3View::DrawFrame); });
   mIdleTimer = new vst3detail::RunLoopHandler([this] { RunAction(&IPlugVST3View::IdleTick); });
   const auto frameMs = static_cast<Linux::TimerInterval>(std::max(1, 1000 / std::max(1, g->FPS())));
-  if (mRunLoop->registerEventHandler(mEvents, mX11->GetFD()) != kResultOk ||
-      mRunLoop->registerTimer(mFrameTimer, frameMs) != kResultOk ||
-      mRunLoop->registerTimer(mIdleTimer, kIdleIntervalMs) != kResultOk)
+  vst3detail::RunLoopHandler* events = mEvents;
+  vst3detail::RunLoopHandler* frames = mFrameTimer;
+  vst3detail::RunLoopHandler* ticks = mIdleTimer;
+  const int fd = mX11->GetFD();
+  const bool registered = CallHost(
+      [&]
+      {
+        return loop->registerEventHandler(events, fd) == kResultOk &&
+               loop->registerTimer(frames, frameMs) == kResultOk &&
+               loop->registerTimer(ticks, kIdleIntervalMs) == kResultOk;
+      });
+  if (!registered || !mX11 || !mPlug)
   {
     Teardown();
     return kResultFalse;
@@ -232,26 +186,25 @@ void IPlugVST3View::Teardown()
     return;
   }
   mTeardownPending = false;
-  // The handlers go before the connection whose descriptor they watch is closed.
-  for (vst3detail::RunLoopHandler** handler : {&mEvents, &mFrameTimer, &mIdleTimer})
-  {
-    if (!*handler) continue;
-    (*handler)->Cancel();
-    if (mRunLoop)
-    {
-      if (*handler == mEvents)
-        mRunLoop->unregisterEventHandler(*handler);
-      else
-        mRunLoop->unregisterTimer(*handler);
-    }
-    (*handler)->release();
-    *handler = nullptr;
-  }
-  if (mRunLoop)
-  {
-    mRunLoop->release();
-    mRunLoop = nullptr;
-  }
+  // Taken out first: a call that comes in while the host unregisters finds nothing left to take down. The
+  // handlers go before the connection whose descriptor they watch is closed.
+  vst3detail::RunLoopHandler* events = std::exchange(mEvents, nullptr);
+  vst3detail::RunLoopHandler* frames = std::exchange(mFrameTimer, nullptr);
+  vst3detail::RunLoopHandler* ticks = std::exchange(mIdleTimer, nullptr);
+  Linux::IRunLoop* loop = std::exchange(mRunLoop, nullptr);
+  for (vst3detail::RunLoopHandler* handler : {events, frames, ticks})
+    if (handler) handler->Cancel();
+  if (loop)
+    CallHost(
+        [&]
+        {
+          if (events) loop->unregisterEventHandler(events);
+          for (vst3detail::RunLoopHandler* timer : {frames, ticks})
+            if (timer) loop->unregisterTimer(timer);
+          loop->release();
+        });
+  for (vst3detail::RunLoopHandler* handler : {events, frames, ticks})
+    if (handler) handler->release();
   if (mX11)
   {
     mX11 = nullptr;
@@ -362,7 +315,9 @@ void IPlugVST3View::RequestResize(int width, int height)
   ViewRect rect(0, 0, width, height);
   // The host answers with onSize, now or later; a host that refuses keeps the window as it is, and the
   // editor goes back to the scale that fits it.
-  if (mFrame->resizeView(this, &rect) != kResultTrue && mX11 && mPlug && mPlug->GetUI())
+  IPlugFrame* frame = mFrame;
+  const bool accepted = CallHost([&] { return frame->resizeView(this, &rect) == kResultTrue; });
+  if (!accepted && mX11 && mPlug && mPlug->GetUI())
   {
     igraphics::IGraphics* g = mPlug->GetUI();
     mInOnSize = true;
@@ -419,21 +374,32 @@ tresult PLUGIN_API IPlugVST3View::setContentScaleFactor(ScaleFactor factor)
 bool IPlugVST3View::PopupHostContextMenu(int paramIdx, int x, int y)
 {
   if (!mX11 || !mPlug || mInHostMenu) return false;
-  FUnknownPtr<Vst::IComponentHandler3> handler(mPlug->GetComponentHandler());
+  Vst::IComponentHandler* handler = mPlug->GetComponentHandler();
   if (!handler) return false;
   const Vst::ParamID id = static_cast<Vst::ParamID>(paramIdx);
-  Vst::IContextMenu* menu = handler->createContextMenu(this, &id);
-  if (!menu) return false;
-  // The host's menu needs the pointer, which X gave the editor for the press that opens it; and while the
-  // host runs the menu (it may spin its loop) the editor takes no events of its own.
-  mX11->ReleasePointer();
+  // While the host makes and runs its menu (it may spin its loop) the editor takes no events of its own.
   addRef();
   mInHostMenu = true;
-  menu->popup(x, y);
+  Vst::IContextMenu* menu = CallHost(
+      [&]() -> Vst::IContextMenu*
+      {
+        FUnknownPtr<Vst::IComponentHandler3> menus(handler);
+        return menus ? menus->createContextMenu(this, &id) : nullptr;
+      });
+  if (menu)
+  {
+    // The host's menu needs the pointer, which X gave the editor for the press that opens it.
+    if (mX11) mX11->ReleasePointer();
+    CallHost(
+        [&]
+        {
+          menu->popup(x, y);
+          menu->release();
+        });
+  }
   mInHostMenu = false;
-  menu->release();
   release();
-  return true;
+  return menu != nullptr;
 }
 
 } // namespace iplug

@@ -341,7 +341,7 @@ TEST_F(EditorWindowTest, AHostWithoutARunLoopGetsNoWindow)
   EXPECT_EQ(frame.NumRegistered(), 0u);
 }
 
-TEST_F(EditorWindowTest, IdleEditsComeFromTheRunLoopWhileTheViewIsOpenAndFromTheTimerOtherwise)
+TEST_F(EditorWindowTest, IdleEditsComeFromTheRunLoopWhileTheViewIsOpenAndNotFromTheTimerOtherwise)
 {
   // Automatic peak reduction sets "Peak Reduction" at every idle tick, and tells the host each time.
   plugin->prepare(48000, 2, 512, true);
@@ -355,10 +355,14 @@ TEST_F(EditorWindowTest, IdleEditsComeFromTheRunLoopWhileTheViewIsOpenAndFromThe
   ASSERT_TRUE(loop.RunUntil([&] { return edits.Calls(peak).size() >= 5; }));
   for (const auto& c : edits.Calls(peak)) EXPECT_EQ(c.thread, loop.Thread());
 
+  // Closed, the ticks run on the module's timer thread, which the host did not make: their edits go to the
+  // host through the processor's output parameter changes instead (the contract suite follows them there),
+  // and none reaches the handler.
   Close();
   edits.Clear();
-  ASSERT_TRUE(loop.RunUntil([&] { return edits.Calls(peak).size() >= 3; }));
-  for (const auto& c : edits.Calls(peak)) EXPECT_NE(c.thread, loop.Thread());
+  const double shown = Value("Peak Reduction");
+  ASSERT_TRUE(loop.RunUntil([&] { return Value("Peak Reduction") != shown; }));
+  EXPECT_TRUE(edits.Calls(peak).empty());
 }
 
 TEST_F(EditorWindowTest, CornerResizerAsksTheHostWithinTheLimitsAndTheWindowFollows)

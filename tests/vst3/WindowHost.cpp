@@ -22,14 +22,27 @@ double ThreadCpuSeconds()
 }
 } // namespace
 
-template <class Call> void HostFrame::Timed(Call&& call)
+void HostRunLoop::Note(const char* what)
+{
+  const ContractVerdict verdict = contract ? contract->Check() : ContractVerdict{};
+  std::lock_guard<std::mutex> guard(mCallsMutex);
+  mCalls.push_back({what, ThreadName(), verdict});
+}
+
+std::vector<HostRunLoop::Call> HostRunLoop::Calls()
+{
+  std::lock_guard<std::mutex> guard(mCallsMutex);
+  return mCalls;
+}
+
+template <class Action> void HostRunLoop::Timed(Action&& action)
 {
   const double start = ThreadCpuSeconds();
-  call();
+  action();
   handlerCpuSeconds += ThreadCpuSeconds() - start;
 }
 
-HostFrame::~HostFrame()
+HostRunLoop::~HostRunLoop()
 {
   // What a plug-in forgot to take back is let go, so the test's leak check is the only one to see it.
   for (auto& [handler, id] : mFds)
@@ -47,6 +60,7 @@ HostFrame::~HostFrame()
 tresult PLUGIN_API HostFrame::resizeView(IPlugView* view, ViewRect* newSize)
 {
   if (!view || !newSize) return kInvalidArgument;
+  Note("resizeView");
   resizeRequests.push_back(*newSize);
   if (refuseResize) return kResultFalse;
   // A host that agrees sizes its window and calls onSize before resizeView returns, as VST3 hosts do.
@@ -55,16 +69,18 @@ tresult PLUGIN_API HostFrame::resizeView(IPlugView* view, ViewRect* newSize)
   return kResultTrue;
 }
 
-tresult PLUGIN_API HostFrame::registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd)
+tresult PLUGIN_API HostRunLoop::registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd)
 {
   if (!handler || mFds.count(handler)) return kInvalidArgument;
+  Note("registerEventHandler");
   handler->addRef();
   mFds[handler] = mLoop.AddFd(fd, [this, handler, fd] { Timed([&] { handler->onFDIsSet(fd); }); });
   return kResultOk;
 }
 
-tresult PLUGIN_API HostFrame::unregisterEventHandler(Linux::IEventHandler* handler)
+tresult PLUGIN_API HostRunLoop::unregisterEventHandler(Linux::IEventHandler* handler)
 {
+  Note("unregisterEventHandler");
   auto it = mFds.find(handler);
   if (it == mFds.end()) return kInvalidArgument;
   mLoop.RemoveFd(it->second);
@@ -73,9 +89,10 @@ tresult PLUGIN_API HostFrame::unregisterEventHandler(Linux::IEventHandler* handl
   return kResultOk;
 }
 
-tresult PLUGIN_API HostFrame::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
+tresult PLUGIN_API HostRunLoop::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
 {
   if (!handler || mTimers.count(handler) || milliseconds == 0) return kInvalidArgument;
+  Note("registerTimer");
   handler->addRef();
   mTimers[handler] = {
       mLoop.AddTimer(static_cast<int>(milliseconds), [this, handler] { Timed([&] { handler->onTimer(); }); }),
@@ -83,8 +100,9 @@ tresult PLUGIN_API HostFrame::registerTimer(Linux::ITimerHandler* handler, Linux
   return kResultOk;
 }
 
-tresult PLUGIN_API HostFrame::unregisterTimer(Linux::ITimerHandler* handler)
+tresult PLUGIN_API HostRunLoop::unregisterTimer(Linux::ITimerHandler* handler)
 {
+  Note("unregisterTimer");
   auto it = mTimers.find(handler);
   if (it == mTimers.end()) return kInvalidArgument;
   mLoop.RemoveTimer(it->second.first);
@@ -93,7 +111,7 @@ tresult PLUGIN_API HostFrame::unregisterTimer(Linux::ITimerHandler* handler)
   return kResultOk;
 }
 
-std::vector<Linux::TimerInterval> HostFrame::TimerIntervals() const
+std::vector<Linux::TimerInterval> HostRunLoop::TimerIntervals() const
 {
   std::vector<Linux::TimerInterval> intervals;
   for (const auto& [handler, entry] : mTimers) intervals.push_back(entry.second);
@@ -103,6 +121,7 @@ std::vector<Linux::TimerInterval> HostFrame::TimerIntervals() const
 tresult PLUGIN_API HostFrame::queryInterface(const TUID iid, void** obj)
 {
   if (!obj) return kInvalidArgument;
+  Note("queryInterface");
   if (Is(iid, FUnknown::iid) || Is(iid, IPlugFrame::iid))
     *obj = static_cast<IPlugFrame*>(this);
   else if (Is(iid, Linux::IRunLoop::iid) && offerRunLoop)
@@ -113,6 +132,51 @@ tresult PLUGIN_API HostFrame::queryInterface(const TUID iid, void** obj)
     return kNoInterface;
   }
   return kResultOk;
+}
+
+tresult PLUGIN_API HostContext::getName(Vst::String128 name)
+{
+  Note("getName");
+  const char* text = "Contract test host";
+  int i = 0;
+  for (; text[i]; ++i) name[i] = static_cast<Vst::TChar>(text[i]);
+  name[i] = 0;
+  return kResultOk;
+}
+
+tresult PLUGIN_API HostContext::createInstance(TUID, TUID, void** obj)
+{
+  Note("createInstance");
+  if (obj) *obj = nullptr;
+  return kNotImplemented;
+}
+
+tresult PLUGIN_API HostContext::queryInterface(const TUID iid, void** obj)
+{
+  if (!obj) return kInvalidArgument;
+  Note("queryInterface");
+  if (Is(iid, FUnknown::iid) || Is(iid, Vst::IHostApplication::iid))
+    *obj = static_cast<Vst::IHostApplication*>(this);
+  else if (Is(iid, Steinberg::Linux::IRunLoop::iid) && offerRunLoop)
+    *obj = static_cast<Steinberg::Linux::IRunLoop*>(this);
+  else
+  {
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  return kResultOk;
+}
+
+uint32 PLUGIN_API HostContext::addRef()
+{
+  Note("addRef");
+  return 1;
+}
+
+uint32 PLUGIN_API HostContext::release()
+{
+  Note("release");
+  return 1;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -160,44 +224,61 @@ private:
   uint32 mRefs = 1;
 };
 
+void EditRecorder::Note(char kind, Vst::ParamID id, double value)
+{
+  const ContractVerdict verdict = contract ? contract->Check() : ContractVerdict{};
+  std::lock_guard<std::mutex> guard(mMutex);
+  mCalls.push_back({kind, id, value, std::this_thread::get_id(), ThreadName(), verdict});
+}
+
 tresult PLUGIN_API EditRecorder::beginEdit(Vst::ParamID id)
 {
-  std::lock_guard<std::mutex> guard(mMutex);
-  mCalls.push_back({'b', id, 0., std::this_thread::get_id()});
+  Note('b', id, 0.);
   return kResultOk;
 }
 
 tresult PLUGIN_API EditRecorder::performEdit(Vst::ParamID id, Vst::ParamValue value)
 {
-  std::lock_guard<std::mutex> guard(mMutex);
-  mCalls.push_back({'p', id, value, std::this_thread::get_id()});
+  Note('p', id, value);
   return kResultOk;
 }
 
 tresult PLUGIN_API EditRecorder::endEdit(Vst::ParamID id)
 {
-  std::lock_guard<std::mutex> guard(mMutex);
-  mCalls.push_back({'e', id, 0., std::this_thread::get_id()});
+  Note('e', id, 0.);
   return kResultOk;
 }
 
 tresult PLUGIN_API EditRecorder::restartComponent(int32 flags)
 {
-  std::lock_guard<std::mutex> guard(mMutex);
-  mCalls.push_back({'r', 0, static_cast<double>(flags), std::this_thread::get_id()});
+  Note('r', 0, static_cast<double>(flags));
   return kResultOk;
 }
 
 Vst::IContextMenu* PLUGIN_API EditRecorder::createContextMenu(IPlugView* plugView,
                                                               const Vst::ParamID* paramID)
 {
+  Note('m', paramID ? *paramID : 0xffffffff, 0.);
   menus.push_back({plugView, paramID ? *paramID : 0xffffffff, false, -1, -1});
   return new RecordedMenu(*this, menus.size() - 1);
+}
+
+uint32 PLUGIN_API EditRecorder::addRef()
+{
+  Note('a', 0, 0.);
+  return 1;
+}
+
+uint32 PLUGIN_API EditRecorder::release()
+{
+  Note('l', 0, 0.);
+  return 1;
 }
 
 tresult PLUGIN_API EditRecorder::queryInterface(const TUID iid, void** obj)
 {
   if (!obj) return kInvalidArgument;
+  Note('q', 0, 0.);
   if (Is(iid, FUnknown::iid) || Is(iid, Vst::IComponentHandler::iid))
     *obj = static_cast<Vst::IComponentHandler*>(this);
   else if (Is(iid, Vst::IComponentHandler3::iid) && offerContextMenus)
@@ -210,16 +291,33 @@ tresult PLUGIN_API EditRecorder::queryInterface(const TUID iid, void** obj)
   return kResultOk;
 }
 
+namespace
+{
+bool IsEditOrRequest(char kind)
+{
+  return kind != 'a' && kind != 'l' && kind != 'q';
+}
+} // namespace
+
 std::vector<EditRecorder::Call> EditRecorder::Calls(Vst::ParamID id)
 {
   std::lock_guard<std::mutex> guard(mMutex);
   std::vector<Call> out;
   for (const Call& c : mCalls)
-    if (c.kind != 'r' && c.id == id) out.push_back(c);
+    if (c.kind != 'r' && c.kind != 'm' && IsEditOrRequest(c.kind) && c.id == id) out.push_back(c);
   return out;
 }
 
 std::vector<EditRecorder::Call> EditRecorder::AllCalls()
+{
+  std::lock_guard<std::mutex> guard(mMutex);
+  std::vector<Call> out;
+  for (const Call& c : mCalls)
+    if (IsEditOrRequest(c.kind)) out.push_back(c);
+  return out;
+}
+
+std::vector<EditRecorder::Call> EditRecorder::EveryCall()
 {
   std::lock_guard<std::mutex> guard(mMutex);
   return mCalls;

@@ -74,12 +74,31 @@ TEST(TestHostSuite, EditFromUserInterfaceReportsGestureAndSteppedValueToHost)
   EXPECT_EQ(plug.Changes, (std::vector<std::pair<int, ChangeSource>>{{TestPlug::kOn, ChangeSource::UI}}));
   EXPECT_EQ(plug.UiNotices, (std::vector<std::pair<int, ChangeSource>>{{TestPlug::kOn, ChangeSource::UI}}));
 
-  // The user-interface parameter set alone: value, host edit, change with "UI"; no gesture.
+  // The user-interface parameter set alone: value, host edit inside a gesture of its own, change with "UI".
   host->ClearHostEvents();
   plug.SetParameterValue(TestPlug::kMix, 0.5);
-  EXPECT_EQ(host->HostEdits(TestPlug::kMix), std::vector<double>{0.5});
+  EXPECT_EQ(host->HostEvents(), (std::vector<HostEvent>{{HostEvent::Kind::BeginEdit, TestPlug::kMix, 0.},
+                                                        {HostEvent::Kind::Edit, TestPlug::kMix, 0.5},
+                                                        {HostEvent::Kind::EndEdit, TestPlug::kMix, 0.}}));
   plug.SetParameterValue(99, 0.5); // a bad index is ignored
-  EXPECT_EQ(host->HostEvents().size(), 1u);
+  EXPECT_EQ(host->HostEvents().size(), 3u);
+
+  // Set during an edit gesture of the editor (a partner that follows a drag), the parameter's gesture opens
+  // with its first edit and closes with the editor's last gesture.
+  host->ClearHostEvents();
+  {
+    iplug::UILockGuard lock(iplug::UILock());
+    plug.BeginInformHostOfParamChangeFromUI(TestPlug::kOn);
+    plug.SetParameterValue(TestPlug::kMix, 0.25);
+    plug.SetParameterValue(TestPlug::kMix, 0.75);
+    plug.EndInformHostOfParamChangeFromUI(TestPlug::kOn);
+  }
+  EXPECT_EQ(host->HostEvents(), (std::vector<HostEvent>{{HostEvent::Kind::BeginEdit, TestPlug::kOn, 0.},
+                                                        {HostEvent::Kind::BeginEdit, TestPlug::kMix, 0.},
+                                                        {HostEvent::Kind::Edit, TestPlug::kMix, 0.25},
+                                                        {HostEvent::Kind::Edit, TestPlug::kMix, 0.75},
+                                                        {HostEvent::Kind::EndEdit, TestPlug::kOn, 0.},
+                                                        {HostEvent::Kind::EndEdit, TestPlug::kMix, 0.}}));
 
   const int index = 7;
   host->SendMessageFromUI(100, 3, sizeof(index), &index);
