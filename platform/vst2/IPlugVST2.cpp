@@ -74,7 +74,9 @@ bool AnsweredWithoutLock(int opCode)
 
 IPlugVST2::IPlugVST2(const InstanceInfo& info, const Config& config)
     : IPlugAPIBase(config), IPlugProcessor(config), mInfo(info),
-      mHostCallback(reinterpret_cast<vst2::HostCallback>(info.HostCallback))
+      mHostCallback(reinterpret_cast<vst2::HostCallback>(info.HostCallback)),
+      mDeferredValues(new std::atomic<double>[static_cast<size_t>(std::max(1, NParams()))]),
+      mDeferred(new std::atomic<bool>[static_cast<size_t>(std::max(1, NParams()))])
 {
   mRecord.signature = vst2::kRecordSignature;
   mRecord.handleRequest = &IPlugVST2::VSTDispatcher;
@@ -101,6 +103,11 @@ IPlugVST2::IPlugVST2(const InstanceInfo& info, const Config& config)
   mRecord.pluginVersion = config.DecimalVersion();
   mLatencyTold.store(config.Latency);
   mConnectedInputs.store(NInChannels());
+  for (int i = 0; i < std::max(1, NParams()); ++i)
+  {
+    mDeferredValues[static_cast<size_t>(i)].store(0.);
+    mDeferred[static_cast<size_t>(i)].store(false);
+  }
 }
 
 IPlugVST2::~IPlugVST2()
@@ -111,9 +118,10 @@ IPlugVST2::~IPlugVST2()
 
 intptr_t IPlugVST2::HostCall(int opCode, int index, intptr_t value, void* ptr, float opt) const
 {
-  return mHostCallback
-             ? mHostCallback(const_cast<vst2::EffectRecord*>(&mRecord), opCode, index, value, ptr, opt)
-             : 0;
+  const vst2::HostCallback callback = mHostCallback;
+  if (!callback) return 0;
+  auto* record = const_cast<vst2::EffectRecord*>(&mRecord);
+  return CallHost([=] { return callback(record, opCode, index, value, ptr, opt); });
 }
 
 // ---- Dispatcher ----
@@ -128,7 +136,8 @@ intptr_t IPlugVST2::VSTDispatcher(vst2::EffectRecord* effect, int opCode, int in
     if (opCode == vst2::kClose)
     {
       // No idle tick reaches the object once its destruction has begun; the timer thread ends with the
-      // module's last instance, as nothing else would end it before the host unloads the library.
+      // module's last instance, as nothing else would end it before the host unloads the library (closed
+      // from inside a tick, the thread ends once the tick returns, and is waited for later).
       Timer::Detach(plug);
       UILockGuard lock(UILock());
       // An editor still open goes first, while the plug-in it shows is whole.
@@ -392,18 +401,8 @@ void IPlugVST2::SetUpWhileSuspended()
 {
   // The plug-in finds its latency at the rate while it sets up. The record takes it at once, for the host to
   // read when this request returns; the notice that it changed waits for the next idle tick, outside the
-  // request.
-  mQuietLatency = true;
-  try
-  {
-    SetupProcessing(mHostSampleRate, SetUpBlockSize());
-  }
-  catch (...)
-  {
-    mQuietLatency = false;
-    throw;
-  }
-  mQuietLatency = false;
+  // request (OnLatencyChanged).
+  SetupProcessing(mHostSampleRate, SetUpBlockSize());
 }
 
 void IPlugVST2::Resume()
@@ -471,6 +470,7 @@ void IPlugVST2::ProcessSamples(Sample** inputs, Sample** outputs, int nFrames, b
     return;
   }
   mInProcess.store(true, std::memory_order_relaxed);
+  HandDeferredEditsToHost();
   SetTransportIsRunning(HostTransportIsPlaying());
   SetConnectedInputs(mConnectedInputs.load(std::memory_order_relaxed));
 
@@ -502,6 +502,25 @@ void IPlugVST2::ProcessSamples(Sample** inputs, Sample** outputs, int nFrames, b
   mInProcess.store(false, std::memory_order_relaxed);
 }
 
+void IPlugVST2::HandDeferredEditsToHost()
+{
+  if (!mAnyDeferred.exchange(false, std::memory_order_acq_rel)) return;
+  for (int i = 0; i < NParams(); ++i)
+    if (mDeferred[static_cast<size_t>(i)].exchange(false, std::memory_order_acq_rel))
+      HostCall(vst2::kHostParameterEdited, i, 0, nullptr,
+               static_cast<float>(mDeferredValues[static_cast<size_t>(i)].load(std::memory_order_relaxed)));
+}
+
+bool IPlugVST2::DeferEditToProcessing(int paramIdx, double normalizedValue)
+{
+  if (paramIdx < 0 || paramIdx >= NParams()) return false;
+  const auto i = static_cast<size_t>(paramIdx);
+  mDeferredValues[i].store(normalizedValue, std::memory_order_relaxed);
+  mDeferred[i].store(true, std::memory_order_release);
+  mAnyDeferred.store(true, std::memory_order_release);
+  return true;
+}
+
 void IPlugVST2::VSTProcess(vst2::EffectRecord* effect, float** inputs, float** outputs, int nFrames)
 {
   if (IPlugVST2* plug = PlugOf(effect)) plug->ProcessSamples(inputs, outputs, nFrames, true);
@@ -522,42 +541,38 @@ void IPlugVST2::VSTProcessDoubleReplacing(vst2::EffectRecord* effect, double** i
 
 void IPlugVST2::OnLatencyChanged(int samples)
 {
-  if (mQuietLatency)
-  {
-    mRecord.latencySamples = std::max(0, samples);
-    if (mRecord.latencySamples != mLatencyTold.load()) mLatencyNoticePending.store(true);
-    return;
-  }
-  if (samples == mLatencyTold.load()) return;
-  // The record is the host's to read on its own thread, and the notice must come from that side: from the
-  // audio thread both wait for the next idle tick.
-  if (mInProcess.load(std::memory_order_relaxed))
-    mLatencyNoticePending.store(true);
-  else
-    TellHostLatency();
+  // A host reads the record's latency after the call that changed it (the resume), on its own thread: the
+  // record follows at once unless the change came on the audio thread. The notice waits for the next idle
+  // tick, never sent from inside the call that made the change: edit idle while the editor is open, else
+  // the module's timer thread.
+  if (!mInProcess.load(std::memory_order_relaxed)) mRecord.latencySamples = std::max(0, samples);
+  if (samples != mLatencyTold.load()) mLatencyNoticePending.store(true);
 }
 
 void IPlugVST2::TellHostLatency()
 {
-  mLatencyNoticePending.store(false);
+  if (!mLatencyNoticePending.exchange(false)) return;
   const int latency = std::max(0, GetLatency());
   // A set-up inside a host request has written it already: the host may be reading it now.
   if (mRecord.latencySamples != latency) mRecord.latencySamples = latency;
-  mLatencyTold.store(latency);
+  if (mLatencyTold.exchange(latency) == latency) return;
+  // The last use of the instance: a host may close it from inside the notice.
   HostCall(vst2::kHostLayoutChanged);
 }
 
 void IPlugVST2::OnFormatIdle()
 {
-  if (mLatencyNoticePending.load()) TellHostLatency();
+  TellHostLatency();
 }
 
 // ---- Reports to the host ----
 
 void IPlugVST2::InformHostOfParamChange(int paramIdx, double normalizedValue)
 {
-  if (GetParam(paramIdx))
-    HostCall(vst2::kHostParameterEdited, paramIdx, 0, nullptr, static_cast<float>(normalizedValue));
+  if (!GetParam(paramIdx)) return;
+  // An older value still waiting for the process call would arrive after this one.
+  mDeferred[static_cast<size_t>(paramIdx)].store(false);
+  HostCall(vst2::kHostParameterEdited, paramIdx, 0, nullptr, static_cast<float>(normalizedValue));
 }
 
 void IPlugVST2::BeginInformHostOfParamChange(int paramIdx)

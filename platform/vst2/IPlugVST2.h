@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <vector>
 
 namespace iplug
@@ -23,7 +24,10 @@ class IGraphicsX11;
 //
 // Threads: the dispatcher runs every user-interface request under the module-wide lock (a few answers that
 // the audio thread may ask for take no lock); the parameter and process callbacks take none. The host ends
-// the instance with the close request, which deletes the object.
+// the instance with the close request, which deletes the object. Every call into the host lets the lock go.
+// The idle tick's edits (remote edits, automatic gain and peak reduction, the Link IO partner) reach the host
+// from edit idle while the editor is open, and from inside its next process call otherwise: never from the
+// module's own timer thread, which only tells a latency change when no editor is open.
 class IPlugVST2 : public IPlugAPIBase, public IPlugProcessor
 {
 public:
@@ -62,8 +66,9 @@ public:
   void InformHostOfParamChange(int paramIdx, double normalizedValue) override;
   void BeginInformHostOfParamChange(int paramIdx) override;
   void EndInformHostOfParamChange(int paramIdx) override;
+  bool DeferEditToProcessing(int paramIdx, double normalizedValue) override;
 
-  // The user-interface side's tick: an initial-delay change made on the audio thread is told here.
+  // The user-interface side's tick: a latency change waiting to be told is told here.
   void OnFormatIdle() override;
 
 protected:
@@ -106,6 +111,7 @@ private:
   intptr_t GetParameterProperties(int index, vst2::ParameterInfo* properties) const;
   intptr_t StringToParameter(int index, const char* text);
   void TellHostLatency();
+  void HandDeferredEditsToHost();
   bool HostTransportIsPlaying() const;
   template <class Sample>
   void ProcessSamples(Sample** inputs, Sample** outputs, int nFrames, bool accumulate);
@@ -123,13 +129,15 @@ private:
   std::atomic<bool> mCockosExtensions{false};
   bool mHostLookedUp = false;
 
-  // Latency: the value the host was last told, and a notice the audio thread left for the next idle tick.
+  // Latency: the value the host was last told, and a notice waiting for the next idle tick.
   std::atomic<int> mLatencyTold{0};
   std::atomic<bool> mLatencyNoticePending{false};
-  // Set while a set-up runs inside a host request while suspended: a latency change then goes into the record
-  // at once and is told at the next idle tick.
-  bool mQuietLatency = false;
   std::atomic<bool> mInProcess{false};
+
+  // Edits made on the timer thread, for the next process call: each parameter's latest value and a flag.
+  std::unique_ptr<std::atomic<double>[]> mDeferredValues;
+  std::unique_ptr<std::atomic<bool>[]> mDeferred;
+  std::atomic<bool> mAnyDeferred{false};
 
   // Chunk buffers, one per kind, owned by the instance.
   IByteChunk mProgramChunk;

@@ -1,8 +1,10 @@
 #pragma once
 // A small VST2 host for the tests: it loads a plug-in library with dlopen, makes instances through its
 // entry and drives them through the effect record alone, as a host does. Its callback answers the time,
-// host names and version, and notes every call the plug-in makes (with the calling thread), so a test can
-// see, or wait for, what the plug-in told it.
+// host names and version, and notes every call the plug-in makes (with the calling thread, and the host's
+// request it came from inside, if any), so a test can see, or wait for, what the plug-in told it. With a
+// contract checker set, the host holds its own lock around its requests and each callback notes what the
+// checker found (tests/harness/HostContract.h).
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,7 @@
 #include "platform/core/DenormalGuard.h"
 #include "platform/vst2/Vst2Abi.h"
 #include "tests/harness/BlockRender.h"
+#include "tests/harness/HostContract.h"
 
 namespace varo::test
 {
@@ -69,6 +72,9 @@ struct HostCall
   float opt = 0.f;
   std::thread::id thread;
   bool denormalsFlushed = false; // the calling thread's floating-point mode during the call
+  std::string threadName;
+  int inside = -1; // the host's request the call came from inside, on the same thread; -1 for none
+  ContractVerdict verdict;
 };
 
 class Vst2Plugin
@@ -96,7 +102,12 @@ public:
 
   intptr_t dispatch(int opcode, int index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.f)
   {
-    return mEffect->handleRequest(mEffect, opcode, index, value, ptr, opt);
+    const int outer = Inside();
+    Inside() = opcode;
+    const auto request = [&] { return mEffect->handleRequest(mEffect, opcode, index, value, ptr, opt); };
+    const intptr_t answer = contract ? contract->IntoPlugin(request) : request();
+    Inside() = outer;
+    return answer;
   }
   void open() { dispatch(vst2::kOpen); }
   void close()
@@ -153,6 +164,7 @@ public:
   bool giveTime = true;
   // Whether the host sizes its window when the plug-in asks.
   bool acceptSizeWindow = true;
+  HostContract* contract = nullptr;
 
   std::vector<HostCall> calls(int opcode) const
   {
@@ -162,10 +174,28 @@ public:
       if (c.opcode == opcode) found.push_back(c);
     return found;
   }
+  // Every call, in the order they came.
+  std::vector<HostCall> callsInOrder() const
+  {
+    std::lock_guard<std::mutex> guard(mCallsMutex);
+    return mCalls;
+  }
   void clearCalls()
   {
     std::lock_guard<std::mutex> guard(mCallsMutex);
     mCalls.clear();
+  }
+  // Waits until this many calls of the opcode have come (from whatever thread), or the time is up.
+  bool waitForCalls(int opcode, size_t count, std::chrono::seconds limit)
+  {
+    std::unique_lock<std::mutex> lock(mCallsMutex);
+    return mCallCame.wait_for(lock, limit,
+                              [&]
+                              {
+                                return static_cast<size_t>(std::count_if(
+                                           mCalls.begin(), mCalls.end(),
+                                           [opcode](const HostCall& c) { return c.opcode == opcode; })) >= count;
+                              });
   }
   // Waits until a call matching the test has come (from whatever thread), or the time is up.
   bool waitForCall(const std::function<bool(const HostCall&)>& matches, std::chrono::seconds limit)
@@ -197,11 +227,21 @@ private:
     return it == Registry().end() ? 0 : it->second->answer(opcode, index, value, ptr, opt);
   }
 
+  // The host's request the calling thread is inside, -1 for none.
+  static int& Inside()
+  {
+    static thread_local int inside = -1;
+    return inside;
+  }
+
   intptr_t answer(int opcode, int index, intptr_t value, void* ptr, float opt)
   {
+    const bool flushed = iplug::DenormalsAreFlushed();
+    const ContractVerdict verdict = contract ? contract->Check() : ContractVerdict{};
     {
       std::lock_guard<std::mutex> guard(mCallsMutex);
-      mCalls.push_back({opcode, index, value, opt, std::this_thread::get_id(), iplug::DenormalsAreFlushed()});
+      mCalls.push_back({opcode, index, value, opt, std::this_thread::get_id(), flushed, ThreadName(), Inside(),
+                        verdict});
     }
     mCallCame.notify_all();
     switch (opcode)

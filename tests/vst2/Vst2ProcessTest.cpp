@@ -229,16 +229,26 @@ TEST(Vst2Process, TheHostsTransportDrivesTheStopRule)
   EXPECT_EQ(q.param(5), 1.f);
 }
 
-TEST(Vst2Process, TheIdleHandlersEditsReachTheHostFromTheTimerThread)
+TEST(Vst2Process, TheIdleHandlersEditsReachTheHostFromInsideTheProcessCall)
 {
   Vst2Plugin p(vst2Module());
   p.open();
   p.start(48000, 256);
-  p.setParam(5, 1.f); // "Auto Peak Reduction": every idle tick sets "Peak Reduction" through the host
-  const auto test = std::this_thread::get_id();
-  EXPECT_TRUE(
-      p.waitForCall([test](const HostCall& c)
-                    { return c.opcode == vst2::kHostParameterEdited && c.index == 3 && c.thread != test; },
-                    std::chrono::seconds(20)))
-      << "no automation of \"Peak Reduction\" from the idle timer";
+  p.setParam(5, 1.f); // "Auto Peak Reduction": every idle tick sets "Peak Reduction"
+  // The idle tick runs on the module's own timer thread, which the host did not make: the host hears of its
+  // edits from inside its next process call, not before.
+  const float before = p.param(3);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (p.param(3) == before && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_NE(p.param(3), before) << "the automatic peak reduction did not move";
+  EXPECT_TRUE(p.calls(vst2::kHostParameterEdited).empty());
+  Block(p);
+  const auto edits = p.calls(vst2::kHostParameterEdited);
+  ASSERT_FALSE(edits.empty()) << "no automation of \"Peak Reduction\"";
+  for (const HostCall& c : edits)
+  {
+    EXPECT_EQ(c.index, 3);
+    EXPECT_EQ(c.thread, std::this_thread::get_id());
+  }
 }

@@ -214,7 +214,7 @@ TEST_F(Vst2WindowTest, DraggingACaptionEditsThroughTheHostFromItsOwnThread)
   EXPECT_LT(plugin->param(kInput + 1), before);
 }
 
-TEST_F(Vst2WindowTest, IdleEditsComeFromEditIdleWhileTheEditorIsOpenAndFromTheTimerOtherwise)
+TEST_F(Vst2WindowTest, IdleEditsComeFromEditIdleWhileTheEditorIsOpenAndFromTheProcessCallOtherwise)
 {
   // Automatic peak reduction sets "Peak Reduction" at every idle tick, and tells the host each time.
   constexpr int kPeakReduction = 3;
@@ -229,11 +229,19 @@ TEST_F(Vst2WindowTest, IdleEditsComeFromEditIdleWhileTheEditorIsOpenAndFromTheTi
     EXPECT_EQ(c.thread, loop.Thread());
   }
 
+  // Closed, the ticks run on the module's timer thread: the host hears of their edits from inside its next
+  // process call, and never from that thread.
   Close();
   plugin->clearCalls();
-  ASSERT_TRUE(plugin->waitForCall([&](const HostCall& c) { return c.opcode == vst2::kHostParameterEdited; },
-                                  std::chrono::seconds(20)));
-  for (const HostCall& c : plugin->calls(vst2::kHostParameterEdited)) EXPECT_NE(c.thread, loop.Thread());
+  const float shown = plugin->param(kPeakReduction);
+  ASSERT_TRUE(loop.RunUntil([&] { return plugin->param(kPeakReduction) != shown; }));
+  EXPECT_TRUE(plugin->calls(vst2::kHostParameterEdited).empty());
+  std::vector<float> l(256, 0.f), r(256, 0.f);
+  float* channels[2] = {l.data(), r.data()};
+  plugin->effect()->processFloat(plugin->effect(), channels, channels, 256);
+  ASSERT_FALSE(plugin->calls(vst2::kHostParameterEdited).empty());
+  for (const HostCall& c : plugin->calls(vst2::kHostParameterEdited))
+    EXPECT_EQ(c.thread, std::this_thread::get_id());
 }
 
 TEST_F(Vst2WindowTest, TheCornerAsksTheHostToSizeItsWindowWithinTheLimits)

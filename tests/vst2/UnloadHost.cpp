@@ -1,0 +1,118 @@
+// A VST2 host that unloads the plug-in as hosts do, run by the contract suite in a process of its own:
+//   varo_vst2_unload_host editor LIBRARY         uses the editor in a window (DISPLAY), closes the
+//                                                instance, unloads the library and draws text with cairo;
+//   varo_vst2_unload_host close-in-tick LIBRARY  closes the last instance from inside the first call the
+//                                                plug-in makes on its own idle thread, then unloads the
+//                                                library while that call is still returning.
+// Exits 0 when nothing of the plug-in's was left behind, 2 when the plug-in could not be used, 3 when a
+// thread of the plug-in's outlived the library, 4 when the plug-in never called from its idle thread, and
+// dies of a signal when the host or the plug-in's thread ran into the unloaded library.
+#include "platform/vst2/Vst2Abi.h"
+#include "tests/harness/HostContract.h"
+#include "tests/harness/UnloadCheck.h"
+#include "tests/harness/X11Host.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace vst2 = iplug::vst2;
+
+namespace
+{
+
+constexpr int kAutoPeakReduction = 5;
+
+std::atomic<bool> gClosed{false};
+std::atomic<bool> gUnloading{false};
+std::atomic<bool> gUnloaded{false};
+pid_t gMainThread = 0;
+
+// The host's main thread waits (in the kernel) rather than runs.
+bool MainThreadWaits()
+{
+  std::ifstream stat("/proc/self/task/" + std::to_string(gMainThread) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+}
+
+intptr_t Answer(vst2::EffectRecord* effect, int32_t request, int32_t, intptr_t, void*, float)
+{
+  if (request == vst2::kHostVersionQuery) return vst2::kInterfaceVersion;
+  if (request == vst2::kHostResizeEditor) return 1;
+  if (!effect || varo::test::ThreadName() != "varo-idle" || gClosed.exchange(true)) return 0;
+  // The last instance closed from a call on the plug-in's own thread; then the host unloads the library.
+  // This call returns once the unload has finished or waits for the thread: either way the thread goes on
+  // only as far as the library lets it.
+  effect->handleRequest(effect, vst2::kClose, 0, 0, nullptr, 0.f);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!gUnloaded && !(gUnloading && MainThreadWaits()) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return 0;
+}
+
+bool NoThreadOfThePlugin()
+{
+  for (const std::string& name : varo::test::ProcessThreadNames())
+    if (name == "varo-idle") return false;
+  return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  if (argc != 3) return 2;
+  const std::string mode = argv[1];
+  gMainThread = gettid();
+  void* module = dlopen(argv[2], RTLD_NOW | RTLD_LOCAL);
+  if (!module) return 2;
+  using Entry = vst2::EffectRecord* (*)(vst2::HostCallback);
+  auto entry = reinterpret_cast<Entry>(dlsym(module, "VSTPluginMain"));
+  vst2::EffectRecord* effect = entry ? entry(&Answer) : nullptr;
+  if (!effect) return 2;
+  const auto request = [effect](int32_t opcode, intptr_t value = 0, void* ptr = nullptr, float opt = 0.f)
+  { return effect->handleRequest(effect, opcode, 0, value, ptr, opt); };
+  request(vst2::kOpen);
+
+  if (mode == "editor")
+  {
+    varo::test::X11Host window(900, 400);
+    if (request(vst2::kEditorOpen, 0, reinterpret_cast<void*>(window.Window())) != 1) return 2;
+    // A few idle requests: the editor draws its texts.
+    for (int i = 0; i < 5; ++i)
+    {
+      request(vst2::kEditorTick);
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    request(vst2::kEditorClose);
+    request(vst2::kClose);
+    dlclose(module);
+    if (!NoThreadOfThePlugin()) return 3;
+    varo::test::DrawTextAsAHostDoes();
+    return 0;
+  }
+  if (mode != "close-in-tick") return 2;
+  // Whatever the plug-in's own thread calls the host for first: the latency of a new rate, or an edit of
+  // the automatic peak reduction.
+  effect->writeParameter(effect, kAutoPeakReduction, 1.f);
+  request(vst2::kSampleRate, 0, nullptr, 44100.f);
+  request(vst2::kMaxBlockFrames, 256);
+  request(vst2::kActivation, 1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!gClosed && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!gClosed) return 4;
+  gUnloading = true;
+  dlclose(module);
+  gUnloaded = true;
+  return NoThreadOfThePlugin() ? 0 : 3;
+}
