@@ -1,5 +1,7 @@
 #include "platform/aax/AAX_CIPlugParameters.h"
 
+#include "platform/core/Locks.h"
+
 #include <cstring>
 
 namespace iplug
@@ -133,7 +135,11 @@ AAX_Result AAX_CIPlugParameters::SetParameterNormalizedValue(AAX_CParamID id, do
 {
   if (!Find(id)) return AAX_ERROR_INVALID_PARAMETER_ID;
   // With automation the host owns the value: it answers the request with an update (and records it).
-  if (mAutomation) return mAutomation->PostSetValueRequest(id, AAXParameter::Clamp(value));
+  if (AAX_IAutomationDelegate* automation = mAutomation)
+  {
+    const double clamped = AAXParameter::Clamp(value);
+    return CallHost([=] { return automation->PostSetValueRequest(id, clamped); });
+  }
   return UpdateParameterNormalizedValue(id, value);
 }
 

@@ -114,9 +114,14 @@ AAX_Result IPlugAAX::EffectInit()
 
   double rate = 0.;
   uint32_t inStem = AAX_STEM_STEREO, outStem = AAX_STEM_STEREO;
-  if (Controller()->GetSampleRate(&rate) != AAX_SUCCESS) rate = 0.;
-  Controller()->GetInputStemFormat(&inStem);
-  Controller()->GetOutputStemFormat(&outStem);
+  AAX_IController* controller = Controller();
+  CallHost(
+      [&]
+      {
+        if (controller->GetSampleRate(&rate) != AAX_SUCCESS) rate = 0.;
+        controller->GetInputStemFormat(&inStem);
+        controller->GetOutputStemFormat(&outStem);
+      });
   mInChannels = std::min(ChannelsOfStem(inStem), NInChannels());
   mOutChannels = std::min(ChannelsOfStem(outStem), NOutChannels());
   try
@@ -192,7 +197,7 @@ void IPlugAAX::PostMasterBypass(bool bypassed)
 {
   const int32_t packet = bypassed ? 1 : 0;
   if (AAX_IController* controller = Controller())
-    controller->PostPacket(kAAXFieldBypass, &packet, sizeof packet);
+    CallHost([&] { controller->PostPacket(kAAXFieldBypass, &packet, sizeof packet); });
 }
 
 void IPlugAAX::InformHostOfParamChange(int paramIdx, double normalizedValue)
@@ -203,13 +208,19 @@ void IPlugAAX::InformHostOfParamChange(int paramIdx, double normalizedValue)
 void IPlugAAX::BeginInformHostOfParamChange(int paramIdx)
 {
   if (AAX_IAutomationDelegate* automation = AutomationDelegate(); automation && GetParam(paramIdx))
-    automation->TouchParameter(ParamIdOf(paramIdx).c_str());
+  {
+    const std::string id = ParamIdOf(paramIdx);
+    CallHost([&] { automation->TouchParameter(id.c_str()); });
+  }
 }
 
 void IPlugAAX::EndInformHostOfParamChange(int paramIdx)
 {
   if (AAX_IAutomationDelegate* automation = AutomationDelegate(); automation && GetParam(paramIdx))
-    automation->ReleaseParameter(ParamIdOf(paramIdx).c_str());
+  {
+    const std::string id = ParamIdOf(paramIdx);
+    CallHost([&] { automation->ReleaseParameter(id.c_str()); });
+  }
 }
 
 // ---- Chunks ----
@@ -336,7 +347,11 @@ void IPlugAAX::OnLatencyChanged(int)
 void IPlugAAX::ReportLatency()
 {
   mLatencyPending.store(false);
-  if (AAX_IController* controller = Controller()) controller->SetSignalLatency(std::max(0, GetLatency()));
+  if (AAX_IController* controller = Controller())
+  {
+    const int32_t latency = std::max(0, GetLatency());
+    CallHost([=] { controller->SetSignalLatency(latency); });
+  }
 }
 
 void IPlugAAX::OnFormatIdle()
@@ -360,7 +375,9 @@ bool IPlugAAX::HostTakesParamMouseDown(int paramIdx, const igraphics::IMouseMod&
   if (mod.C) modifiers |= AAX_MODIFIER_CONTROL;
   if (mod.A) modifiers |= AAX_MODIFIER_OPTION;
   if (mod.R) modifiers |= AAX_MODIFIER_SECONDARY_BUTTON;
-  return mViewContainer->HandleParameterMouseDown(ParamIdOf(paramIdx).c_str(), modifiers) == AAX_SUCCESS;
+  AAX_IViewContainer* container = mViewContainer;
+  const std::string id = ParamIdOf(paramIdx);
+  return CallHost([&] { return container->HandleParameterMouseDown(id.c_str(), modifiers); }) == AAX_SUCCESS;
 }
 
 // ---- The algorithm ----

@@ -181,6 +181,7 @@ tresult PLUGIN_API IPlugVST3::terminate()
   // An editor still open now would outlive the host's objects it relies on.
   for (IPlugVST3View* view : std::vector<IPlugVST3View*>(mViews)) view->removed();
   mRestartPending.store(false);
+  mArrangingNotice = false;
   ReleaseHostObjects(std::exchange(mComponentHandler, nullptr), std::exchange(mHostContext, nullptr),
                      std::exchange(mContextLoop, nullptr), std::exchange(mLatencyTimer, nullptr));
   return kResultOk;
@@ -235,6 +236,7 @@ tresult PLUGIN_API IPlugVST3::setActive(TBool state)
     const bool active = state != 0;
     if (!active && mActive) StopProcessing();
     mActive = active;
+    WantLatencyNotice();
   }
   ArrangeLatencyNotice();
   return kResultOk;
@@ -386,6 +388,7 @@ tresult IPlugVST3::SetUpUnderLock(const Vst::ProcessSetup& setup)
     mSpareOut.assign(n, 0.);
     SetupProcessing(setup.sampleRate, frames);
     mScratchFrames = frames;
+    WantLatencyNotice();
   }
   catch (...)
   {
@@ -575,20 +578,27 @@ void IPlugVST3::OnLatencyChanged(int samples)
   if (samples != mLatencyTold.load()) mRestartPending.store(true);
 }
 
+void IPlugVST3::WantLatencyNotice()
+{
+  // Until ArrangeLatencyNotice has looked for the context's run loop, the timer thread leaves the change to it.
+  if (mRestartPending.load() && !mLatencyTimer && mHostContext) mArrangingNotice = true;
+}
+
 void IPlugVST3::ArrangeLatencyNotice()
 {
   // On the host's thread, at the end of its set-up or activation call. A host context with a run loop gets a
   // timer there that tells the change (and any later one) from the host's own loop.
   UILockGuard lock(UILock());
-  if (!mRestartPending.load() || mLatencyTimer || !mHostContext) return;
+  if (!mArrangingNotice) return;
   FUnknown* context = mHostContext;
   Linux::IRunLoop* loop = nullptr;
-  CallHost([&] { context->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&loop)); });
-  if (!loop) return;
+  if (context)
+    CallHost([&] { context->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&loop)); });
   // Another call may have arranged it meanwhile, or taken the context away.
-  if (mLatencyTimer || mHostContext != context)
+  if (!loop || mLatencyTimer || mHostContext != context)
   {
-    CallHost([loop] { loop->release(); });
+    mArrangingNotice = false;
+    if (loop) CallHost([loop] { loop->release(); });
     return;
   }
   auto* timer = new vst3detail::RunLoopHandler([this] { TellLatency(); });
@@ -596,6 +606,7 @@ void IPlugVST3::ArrangeLatencyNotice()
   mLatencyTimer = timer;
   const bool registered =
       CallHost([&] { return loop->registerTimer(timer, IPlugVST3View::kIdleIntervalMs) == kResultOk; });
+  mArrangingNotice = false;
   if (!registered && mLatencyTimer == timer)
   {
     mContextLoop = nullptr;
@@ -619,7 +630,7 @@ void IPlugVST3::TellLatency()
 void IPlugVST3::OnFormatIdle()
 {
   // The module's own thread tells the change only when no loop of the host's can be reached.
-  if (Timer::OnTimerThread() && (IdleOnHostLoop() || mLatencyTimer)) return;
+  if (Timer::OnTimerThread() && (IdleOnHostLoop() || mLatencyTimer || mArrangingNotice)) return;
   // While the context's timer tells it, the view's loop leaves it to that timer.
   if (!Timer::OnTimerThread() && mLatencyTimer) return;
   TellLatency();

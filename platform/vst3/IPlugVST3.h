@@ -179,6 +179,7 @@ private:
   Steinberg::tresult SetUpUnderLock(const Steinberg::Vst::ProcessSetup& setup);
   Steinberg::tresult WriteState(Steinberg::IBStream* stream);
   void TellLatency();
+  void WantLatencyNotice();
   void ArrangeLatencyNotice();
   void HandDeferredEditsToHost(Steinberg::Vst::IParameterChanges* changes);
   template <class Sample>
@@ -203,6 +204,8 @@ private:
   // The host context's run loop and the timer registered there to tell latency changes, once one needed it.
   Steinberg::Linux::IRunLoop* mContextLoop = nullptr;
   vst3detail::RunLoopHandler* mLatencyTimer = nullptr;
+  // A set-up or activation call is looking for that loop (under the module-wide lock).
+  bool mArrangingNotice = false;
 
   // Edits made on the timer thread, for the next process call: each parameter's latest value and a flag.
   std::unique_ptr<std::atomic<double>[]> mDeferredValues;

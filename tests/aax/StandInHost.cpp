@@ -293,6 +293,7 @@ void Instance::ClearRecords()
   mTouches.clear();
   mReleases.clear();
   mRequests.clear();
+  mHostCalls.clear();
 }
 
 void Instance::Process(const std::vector<std::vector<float>>& in, std::vector<std::vector<float>>& out)
@@ -422,32 +423,51 @@ void Instance::Notify(AAX_CTypeID type, const void* data, uint32_t size)
 
 // ---- The host's objects of the instance ----
 
+void Instance::Note(const char* what, const char* id) const
+{
+  const varo::test::ContractVerdict verdict =
+      mOptions.contract ? mOptions.contract->Check() : varo::test::ContractVerdict{};
+  std::lock_guard<std::mutex> guard(mRecordsMutex);
+  mHostCalls.push_back({what, id ? id : "", verdict});
+}
+
+std::vector<Instance::HostCall> Instance::HostCalls() const
+{
+  std::lock_guard<std::mutex> guard(mRecordsMutex);
+  return mHostCalls;
+}
+
 AAX_Result Instance::GetSampleRate(double* rate) const
 {
+  Note("GetSampleRate");
   *rate = mOptions.sampleRate;
   return AAX_SUCCESS;
 }
 
 AAX_Result Instance::GetInputStemFormat(uint32_t* stemFormat) const
 {
+  Note("GetInputStemFormat");
   *stemFormat = static_cast<uint32_t>(mComponent.Property(AAX_PROPERTY_INPUT_STEM_FORMAT));
   return AAX_SUCCESS;
 }
 
 AAX_Result Instance::GetOutputStemFormat(uint32_t* stemFormat) const
 {
+  Note("GetOutputStemFormat");
   *stemFormat = static_cast<uint32_t>(mComponent.Property(AAX_PROPERTY_OUTPUT_STEM_FORMAT));
   return AAX_SUCCESS;
 }
 
 AAX_Result Instance::SetSignalLatency(int32_t samples)
 {
+  Note("SetSignalLatency");
   mLatency.store(samples);
   return AAX_SUCCESS;
 }
 
 AAX_Result Instance::PostPacket(AAX_CFieldIndex field, const void* payload, uint32_t size)
 {
+  Note("PostPacket");
   if (!mComponent.dataInPorts.count(field)) return AAX_ERROR_NULL_OBJECT;
   const auto* bytes = static_cast<const uint8_t*>(payload);
   std::lock_guard<std::mutex> guard(mPacketsMutex);
@@ -457,6 +477,7 @@ AAX_Result Instance::PostPacket(AAX_CFieldIndex field, const void* payload, uint
 
 AAX_Result Instance::TouchParameter(AAX_CParamID id)
 {
+  Note("TouchParameter", id);
   std::lock_guard<std::mutex> guard(mRecordsMutex);
   mTouches.emplace_back(id);
   return AAX_SUCCESS;
@@ -464,6 +485,7 @@ AAX_Result Instance::TouchParameter(AAX_CParamID id)
 
 AAX_Result Instance::ReleaseParameter(AAX_CParamID id)
 {
+  Note("ReleaseParameter", id);
   std::lock_guard<std::mutex> guard(mRecordsMutex);
   mReleases.emplace_back(id);
   return AAX_SUCCESS;
@@ -471,6 +493,7 @@ AAX_Result Instance::ReleaseParameter(AAX_CParamID id)
 
 AAX_Result Instance::PostSetValueRequest(AAX_CParamID id, double normalizedValue)
 {
+  Note("PostSetValueRequest", id);
   {
     std::lock_guard<std::mutex> guard(mRecordsMutex);
     mRequests.push_back({id, normalizedValue});
@@ -487,6 +510,7 @@ AAX_Result Instance::IsTransportPlaying(bool* playing) const
 
 AAX_Result Instance::HandleParameterMouseDown(AAX_CParamID id, uint32_t modifiers)
 {
+  Note("HandleParameterMouseDown", id);
   mouseDownOffers.emplace_back(id ? id : "", modifiers);
   return mouseDownAnswer;
 }

@@ -6,6 +6,7 @@
 // context built from the registered fields, and the chunk calls with a record prepared as hosts do.
 
 #include "platform/aax/AAXInterfaces.h"
+#include "tests/harness/HostContract.h"
 
 #include <atomic>
 #include <map>
@@ -168,6 +169,16 @@ public:
     bool automation = true;
     // The host answers each request at once with an update (and tells an open GUI).
     bool answerRequests = true;
+    // With a contract checker, every call the plug-in makes into the instance's host objects notes what it
+    // found.
+    varo::test::HostContract* contract = nullptr;
+  };
+  // A call the plug-in made into the host objects, in order: what (the interface method's name), for which
+  // parameter id, and what the contract checker found.
+  struct HostCall
+  {
+    std::string what, id;
+    varo::test::ContractVerdict verdict;
   };
   Instance(const EffectDescriptor& effect, int configuration, Options options);
   Instance(const EffectDescriptor& effect, int configuration) : Instance(effect, configuration, Options{}) {}
@@ -188,6 +199,7 @@ public:
   std::vector<std::string> Touches() const;
   std::vector<std::string> ReleasesOfTouch() const;
   std::vector<Request> Requests() const;
+  std::vector<HostCall> HostCalls() const;
   void ClearRecords();
 
   // ---- Audio: one block of the algorithm, each channel a vector of frames ----
@@ -249,9 +261,12 @@ private:
   std::mutex mPacketsMutex;
   std::map<AAX_CFieldIndex, std::vector<uint8_t>> mPackets;
 
+  void Note(const char* what, const char* id = "") const;
+
   mutable std::mutex mRecordsMutex;
   std::vector<std::string> mTouches, mReleases;
   std::vector<Request> mRequests;
+  mutable std::vector<HostCall> mHostCalls;
 };
 
 // Runs a registration through the library's entry point and keeps the collection it filled.

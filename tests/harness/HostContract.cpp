@@ -37,6 +37,42 @@ std::vector<std::string> ProcessThreadNames()
   return names;
 }
 
+bool HostLock::try_lock_for(std::chrono::milliseconds deadline)
+{
+  std::unique_lock<std::mutex> lock(mMutex);
+  if (mDepth > 0 && mOwner == std::this_thread::get_id())
+  {
+    ++mDepth;
+    return true;
+  }
+  const unsigned long ticket = mNext++;
+  if (!mFree.wait_for(lock, deadline, [&] { return mDepth == 0 && mServing == ticket; }))
+  {
+    // Given up: the ticket is passed over when its turn comes.
+    mAbandoned.insert(ticket);
+    Advance();
+    return false;
+  }
+  mOwner = std::this_thread::get_id();
+  mDepth = 1;
+  return true;
+}
+
+void HostLock::unlock()
+{
+  std::lock_guard<std::mutex> lock(mMutex);
+  if (--mDepth > 0) return;
+  mOwner = {};
+  ++mServing;
+  Advance();
+}
+
+void HostLock::Advance()
+{
+  while (mDepth == 0 && mAbandoned.erase(mServing)) ++mServing;
+  mFree.notify_all();
+}
+
 HostContract::HostContract(std::function<void()> lockedCall, std::chrono::milliseconds deadline)
     : mLockedCall(std::move(lockedCall)), mDeadline(deadline), mProber([this] { Probe(); })
 {
@@ -77,8 +113,16 @@ void HostContract::Probe()
 ContractVerdict HostContract::Check()
 {
   ContractVerdict verdict;
-  std::unique_lock<std::recursive_timed_mutex> host(mHostLock, std::defer_lock);
-  verdict.hostLockTaken = host.try_lock_for(mDeadline);
+  verdict.hostLockTaken = mHostLock.try_lock_for(mDeadline);
+  struct Release
+  {
+    HostLock& lock;
+    bool taken;
+    ~Release()
+    {
+      if (taken) lock.unlock();
+    }
+  } release{mHostLock, verdict.hostLockTaken};
   std::unique_lock<std::mutex> lock(mMutex);
   if (mStopping) return verdict;
   // A probe still stuck from an earlier callback: the plug-in has held its lock since.

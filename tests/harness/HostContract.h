@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +33,26 @@ struct ContractVerdict
   bool Kept() const { return hostLockTaken && pluginLockFree; }
 };
 
+// The host's own lock: recursive, and fair (taken in the order asked for), so that a thread that holds it
+// over and over, as a host's user-interface thread may around its editor requests, never starves another
+// for long. Waiting for it past a deadline then means that its holder is stuck.
+class HostLock
+{
+public:
+  void lock() { try_lock_for(std::chrono::hours(24)); }
+  bool try_lock_for(std::chrono::milliseconds deadline);
+  void unlock();
+
+private:
+  void Advance();
+  std::mutex mMutex;
+  std::condition_variable mFree;
+  std::thread::id mOwner;
+  int mDepth = 0;
+  unsigned long mNext = 0, mServing = 0;
+  std::set<unsigned long> mAbandoned;
+};
+
 class HostContract
 {
 public:
@@ -44,10 +65,9 @@ public:
   HostContract& operator=(const HostContract&) = delete;
 
   // The host's own lock: the host holds it around its calls into the plug-in.
-  std::recursive_timed_mutex& HostLock() { return mHostLock; }
   template <class Call> decltype(auto) IntoPlugin(Call&& call)
   {
-    std::lock_guard<std::recursive_timed_mutex> hold(mHostLock);
+    std::lock_guard<HostLock> hold(mHostLock);
     return call();
   }
 
@@ -61,7 +81,7 @@ private:
 
   std::function<void()> mLockedCall;
   std::chrono::milliseconds mDeadline;
-  std::recursive_timed_mutex mHostLock;
+  HostLock mHostLock;
   std::mutex mMutex;
   std::condition_variable mChanged;
   unsigned mAsked = 0, mAnswered = 0;

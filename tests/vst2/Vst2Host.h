@@ -217,14 +217,20 @@ private:
     return r;
   }
   // Calls for a record the host does not know yet (made before the entry returned) get the answers any
-  // host gives.
+  // host gives. The registry is looked up under its mutex and answered without it: a call that waits (for
+  // the host's lock, under a contract checker) keeps no other thread's call waiting. An instance is closed
+  // by the thread that drives it, never during one of its own calls from another thread.
   static intptr_t Callback(vst2::EffectRecord* effect, int opcode, int index, intptr_t value, void* ptr,
                            float opt)
   {
     if (opcode == vst2::kHostVersionQuery) return vst2::kInterfaceVersion;
-    std::lock_guard<std::mutex> guard(RegistryMutex());
-    auto it = Registry().find(effect);
-    return it == Registry().end() ? 0 : it->second->answer(opcode, index, value, ptr, opt);
+    Vst2Plugin* plugin = nullptr;
+    {
+      std::lock_guard<std::mutex> guard(RegistryMutex());
+      auto it = Registry().find(effect);
+      if (it != Registry().end()) plugin = it->second;
+    }
+    return plugin ? plugin->answer(opcode, index, value, ptr, opt) : 0;
   }
 
   // The host's request the calling thread is inside, -1 for none.
