@@ -285,8 +285,9 @@ tresult IPlugVST3::SetComponentState(IBStream* stream)
 
 tresult IPlugVST3::ReadState(IBStream* stream)
 {
-  // The stream is the host's: it is read whole, and checked, before the lock is taken. The stream in pieces. A read that brings bytes with an error status ends the reading and its bytes are
-  // dropped, except in WaveLab, whose streams report errors on good reads.
+  // The stream is the host's: it is read whole, and checked, before the lock is taken. The stream in pieces.
+  // A read that brings bytes with an error status ends the reading and its bytes are dropped, except in
+  // WaveLab, whose streams report errors on good reads.
   const bool waveLab = GetHost() == kHostWaveLab;
   // The host's stream may hold other data before the state (a project file): positions in the state count
   // from where it begins.
