@@ -1,13 +1,18 @@
 #include "platform/core/Locks.h"
 
+#include <atomic>
+#include <thread>
+
 namespace iplug
 {
 
 namespace
 {
-// A plain counter: a thread-local with a destructor would keep the module from unloading while any thread
-// that took the lock lives on.
-thread_local int tUILockDepth = 0;
+// Which thread holds the lock, and how deep: only the holder changes the depth, and another thread only
+// ever finds itself not to be the holder. (No thread-local storage: the deliverables link nothing more for
+// it, and nothing of it outlives the module.)
+std::atomic<std::thread::id> gHolder{};
+int gDepth = 0;
 } // namespace
 
 std::recursive_mutex& UILock()
@@ -25,30 +30,35 @@ std::mutex& CreationLock()
 UILockGuard::UILockGuard(std::recursive_mutex& lock) : mLock(lock)
 {
   mLock.lock();
-  ++tUILockDepth;
+  gHolder.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  ++gDepth;
 }
 
 UILockGuard::~UILockGuard()
 {
-  --tUILockDepth;
+  if (--gDepth == 0) gHolder.store(std::thread::id(), std::memory_order_relaxed);
   mLock.unlock();
 }
 
 int UILockDepth()
 {
-  return tUILockDepth;
+  return gHolder.load(std::memory_order_relaxed) == std::this_thread::get_id() ? gDepth : 0;
 }
 
-UIUnlockedScope::UIUnlockedScope() : mDepth(tUILockDepth)
+UIUnlockedScope::UIUnlockedScope() : mDepth(UILockDepth())
 {
+  if (mDepth == 0) return;
+  gDepth = 0;
+  gHolder.store(std::thread::id(), std::memory_order_relaxed);
   for (int i = 0; i < mDepth; ++i) UILock().unlock();
-  tUILockDepth = 0;
 }
 
 UIUnlockedScope::~UIUnlockedScope()
 {
+  if (mDepth == 0) return;
   for (int i = 0; i < mDepth; ++i) UILock().lock();
-  tUILockDepth = mDepth;
+  gHolder.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  gDepth = mDepth;
 }
 
 } // namespace iplug

@@ -16,9 +16,6 @@ namespace iplug
 
 namespace
 {
-// Set on the timer thread itself. A plain flag: no thread-local destructor keeps the module loaded.
-thread_local bool tOnTimerThread = false;
-
 struct Tick
 {
   const IPlugAPIBase* plug;
@@ -41,6 +38,8 @@ struct TimerState
   std::thread thread;
   unsigned run = 0;
   bool running = false;
+  // The timer threads alive now (a stopped one may still be ending its last tick beside a newer one).
+  std::vector<std::thread::id> alive;
   // Threads stopped from inside themselves (the last instance closed from a tick): one cannot wait for
   // itself, so they are waited for by the next start, the next stop from another thread, or here.
   std::vector<std::thread> finished;
@@ -172,7 +171,9 @@ void Timer::TickAll()
 
 bool Timer::OnTimerThread()
 {
-  return tOnTimerThread;
+  TimerState& state = State();
+  std::lock_guard<std::mutex> guard(state.threadMutex);
+  return std::find(state.alive.begin(), state.alive.end(), std::this_thread::get_id()) != state.alive.end();
 }
 
 void Timer::StartThread(int intervalMs)
@@ -188,8 +189,8 @@ void Timer::StartThread(int intervalMs)
     state.thread = std::thread(
         [interval, run, &state]()
         {
-          tOnTimerThread = true;
           std::unique_lock<std::mutex> wait(state.threadMutex);
+          state.alive.push_back(std::this_thread::get_id());
           while (state.run == run)
           {
             if (state.wake.wait_for(wait, interval, [&state, run]() { return state.run != run; })) break;
@@ -197,6 +198,7 @@ void Timer::StartThread(int intervalMs)
             TickAll();
             wait.lock();
           }
+          state.alive.erase(std::find(state.alive.begin(), state.alive.end(), std::this_thread::get_id()));
         });
     // Named here rather than by the thread itself, so the name is there as soon as the thread is: a host's or
     // a debugger's thread list says whose thread it is.
