@@ -61,7 +61,7 @@ struct TimerState
     {
       if (!t.joinable()) continue;
       if (t.get_id() == std::this_thread::get_id())
-        t.detach(); // unloading from a tick: nothing of ours runs after it returns
+        t.detach(); // a host that unloads the module from inside a tick: no thread can wait for itself
       else
         t.join();
     }
