@@ -624,8 +624,15 @@ void IPlugVST3::TellLatency()
   const int latency = std::max(0, GetLatency());
   // A host that has asked for the latency since the change knows it already.
   if (mLatencyTold.exchange(latency) == latency) return;
-  if (Vst::IComponentHandler* handler = mComponentHandler)
-    CallHost([handler] { handler->restartComponent(Vst::kLatencyChanged); });
+  Vst::IComponentHandler* handler = mComponentHandler;
+  if (!handler) return;
+  // On the timer thread the instance holds a reference of its own meanwhile: a host that lets go of it on
+  // another thread during the call never waits for this one (it may be waiting for the host's own lock), and
+  // the instance goes here when the call returns. Nothing of the instance is touched after the release.
+  const bool ownThread = Timer::OnTimerThread();
+  if (ownThread) addRef();
+  CallHost([handler] { handler->restartComponent(Vst::kLatencyChanged); });
+  if (ownThread) release();
 }
 
 void IPlugVST3::OnFormatIdle()

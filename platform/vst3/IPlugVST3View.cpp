@@ -175,7 +175,8 @@ void IPlugVST3View::DrawFrame()
 void IPlugVST3View::IdleTick()
 {
   mPlug->OnFormatIdle();
-  mPlug->OnIdle();
+  // The host may have let go of the instance from inside a call the format's idle work made.
+  if (mPlug) mPlug->OnIdle();
 }
 
 void IPlugVST3View::Teardown()

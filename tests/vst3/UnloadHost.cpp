@@ -1,28 +1,102 @@
-// A host that uses the bundle's editor, lets the instance go, leaves and unloads the module, and then goes
-// on drawing text with cairo as toolkit hosts do. Run by the contract suite in a process of its own:
-//   varo_vst3_unload_host LIBRARY PICTURE
-// exits 0 when nothing of the plug-in's was left behind, 2 when the plug-in could not be used, 3 when a
-// thread of the plug-in's outlived the module, and dies of a signal when the host's text drawing called into
-// the unloaded module.
+// A VST3 host that lets the instance go, leaves and unloads the module as hosts do, run by the contract suite
+// in a process of its own:
+//   varo_vst3_unload_host editor LIBRARY PICTURE  uses the editor (it draws its texts), lets the instance go,
+//                                                 leaves and unloads the module, then draws text with cairo
+//                                                 as toolkit hosts do;
+//   varo_vst3_unload_host release-in-tick LIBRARY lets the instance go from inside the first call the
+//                                                 plug-in makes on its own idle thread, then leaves and
+//                                                 unloads the module while that call is still returning.
+// Exits 0 when nothing of the plug-in's was left behind, 2 when the plug-in could not be used, 3 when a
+// thread of the plug-in's outlived the module, 4 when the plug-in never called from its idle thread, and
+// dies of a signal when the host or the plug-in's thread ran into the unloaded module.
 #include "platform/vst3/IEditorSnapshot.h"
 #include "tests/harness/HostContract.h"
 #include "tests/harness/UnloadCheck.h"
 
 #include "host/HostObjects.h"
 #include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "pluginterfaces/vst/vstspeaker.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
 
 using namespace Steinberg;
 
+namespace
+{
+
+std::atomic<bool> gReleased{false};
+std::atomic<bool> gUnloading{false};
+std::atomic<bool> gUnloaded{false};
+pid_t gMainThread = 0;
+
+// The host's main thread waits (in the kernel) rather than runs.
+bool MainThreadWaits()
+{
+  std::ifstream stat("/proc/self/task/" + std::to_string(gMainThread) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+}
+
+// Lets the instance go from the first call on the plug-in's own thread, then returns once the unload has
+// finished or waits for the thread: either way the thread goes on only as far as the module lets it.
+class ReleasingHandler : public Vst::IComponentHandler
+{
+public:
+  Vst::IComponent* component = nullptr;
+
+  tresult PLUGIN_API beginEdit(Vst::ParamID) override { return Answer(); }
+  tresult PLUGIN_API performEdit(Vst::ParamID, Vst::ParamValue) override { return Answer(); }
+  tresult PLUGIN_API endEdit(Vst::ParamID) override { return Answer(); }
+  tresult PLUGIN_API restartComponent(int32) override { return Answer(); }
+  tresult PLUGIN_API queryInterface(const TUID, void** obj) override
+  {
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32 PLUGIN_API addRef() override { return 1; }
+  uint32 PLUGIN_API release() override { return 1; }
+
+private:
+  tresult Answer()
+  {
+    if (varo::test::ThreadName() != "varo-idle" || gReleased.exchange(true)) return kResultOk;
+    component->terminate();
+    component->release();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!gUnloaded && !(gUnloading && MainThreadWaits()) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return kResultOk;
+  }
+};
+
+bool NoThreadOfThePlugin()
+{
+  for (const std::string& name : varo::test::ProcessThreadNames())
+    if (name == "varo-idle") return false;
+  return true;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-  if (argc != 3) return 2;
-  void* module = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+  if (argc < 3) return 2;
+  const std::string mode = argv[1];
+  gMainThread = gettid();
+  void* module = dlopen(argv[2], RTLD_NOW | RTLD_LOCAL);
   if (!module) return 2;
   auto entry = reinterpret_cast<bool (*)(void*)>(dlsym(module, "ModuleEntry"));
   auto exit = reinterpret_cast<bool (*)()>(dlsym(module, "ModuleExit"));
@@ -37,21 +111,56 @@ int main(int argc, char** argv)
   auto* component = static_cast<Vst::IComponent*>(obj);
   varo::host::HostApplication context("Unload test host");
   component->initialize(&context);
-  iplug::IEditorSnapshot* snapshot = nullptr;
-  component->queryInterface(iplug::kEditorSnapshotIID, reinterpret_cast<void**>(&snapshot));
-  // The editor draws its texts.
-  const bool drawn = snapshot && snapshot->writeEditorPNG(argv[2], 1.f) == kResultOk;
-  if (snapshot) snapshot->release();
-  std::remove(argv[2]);
-  component->terminate();
-  component->release();
+
+  if (mode == "editor" && argc == 4)
+  {
+    iplug::IEditorSnapshot* snapshot = nullptr;
+    component->queryInterface(iplug::kEditorSnapshotIID, reinterpret_cast<void**>(&snapshot));
+    // The editor draws its texts.
+    const bool drawn = snapshot && snapshot->writeEditorPNG(argv[3], 1.f) == kResultOk;
+    if (snapshot) snapshot->release();
+    std::remove(argv[3]);
+    component->terminate();
+    component->release();
+    factory->release();
+    exit();
+    dlclose(module);
+    if (!drawn) return 2;
+    if (!NoThreadOfThePlugin()) return 3;
+    varo::test::DrawTextAsAHostDoes();
+    return 0;
+  }
+  if (mode != "release-in-tick") return 2;
+  // Whatever the plug-in's own thread calls the host for first: the latency of a new rate (this host's
+  // context has no run loop), or an edit of the automatic peak reduction.
+  ReleasingHandler handler;
+  handler.component = component;
+  Vst::IEditController* controller = nullptr;
+  Vst::IAudioProcessor* processor = nullptr;
+  component->queryInterface(Vst::IEditController::iid, reinterpret_cast<void**>(&controller));
+  component->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&processor));
+  if (!controller || !processor) return 2;
+  controller->setComponentHandler(&handler);
+  Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 256, 44100.};
+  processor->setupProcessing(setup);
+  component->setActive(true);
+  // One empty block switches "Auto Peak Reduction" on.
+  varo::host::ParameterChanges changes;
+  changes.add(5, 0, 1.);
+  Vst::ProcessData data{};
+  data.symbolicSampleSize = Vst::kSample32;
+  data.inputParameterChanges = &changes;
+  processor->process(data);
+  controller->release();
+  processor->release();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!gReleased && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!gReleased) return 4;
   factory->release();
+  gUnloading = true;
   exit();
   dlclose(module);
-  if (!drawn) return 2;
-
-  for (const std::string& name : varo::test::ProcessThreadNames())
-    if (name == "varo-idle") return 3;
-  varo::test::DrawTextAsAHostDoes();
-  return 0;
+  gUnloaded = true;
+  return NoThreadOfThePlugin() ? 0 : 3;
 }

@@ -266,7 +266,16 @@ TEST(Vst3UnloadContract, AfterTheEditorTheUnloadedModuleLeavesNothingBehind)
 {
   const std::string picture =
       std::string(VARO_TEST_OUTPUT_DIR) + "/unload_" + std::to_string(getpid()) + ".png";
-  const ChildEnd end = RunChild({VARO_VST3_UNLOAD_HOST, VARO_VST3_LIBRARY, picture});
+  const ChildEnd end = RunChild({VARO_VST3_UNLOAD_HOST, "editor", VARO_VST3_LIBRARY, picture});
+  EXPECT_EQ(end.signal, 0) << "the host died of signal " << end.signal << " after the unload";
+  EXPECT_EQ(end.exitCode, 0) << (end.exitCode == 3 ? "a thread of the plug-in outlived the module" : "");
+}
+
+// The last instance let go from inside a call the plug-in made on its own idle thread, then the module left
+// and unloaded while that call returns: the thread is waited for, never left to run into the unloaded code.
+TEST(Vst3UnloadContract, TheLastInstanceLetGoFromItsIdleThreadLeavesNoThreadBehind)
+{
+  const ChildEnd end = RunChild({VARO_VST3_UNLOAD_HOST, "release-in-tick", VARO_VST3_LIBRARY});
   EXPECT_EQ(end.signal, 0) << "the host died of signal " << end.signal << " after the unload";
   EXPECT_EQ(end.exitCode, 0) << (end.exitCode == 3 ? "a thread of the plug-in outlived the module" : "");
 }
