@@ -74,9 +74,7 @@ bool AnsweredWithoutLock(int opCode)
 
 IPlugVST2::IPlugVST2(const InstanceInfo& info, const Config& config)
     : IPlugAPIBase(config), IPlugProcessor(config), mInfo(info),
-      mHostCallback(reinterpret_cast<vst2::HostCallback>(info.HostCallback)),
-      mDeferredValues(new std::atomic<double>[static_cast<size_t>(std::max(1, NParams()))]),
-      mDeferred(new std::atomic<bool>[static_cast<size_t>(std::max(1, NParams()))])
+      mHostCallback(reinterpret_cast<vst2::HostCallback>(info.HostCallback)), mDeferredEdits(NParams())
 {
   mRecord.signature = vst2::kRecordSignature;
   mRecord.handleRequest = &IPlugVST2::VSTDispatcher;
@@ -103,11 +101,6 @@ IPlugVST2::IPlugVST2(const InstanceInfo& info, const Config& config)
   mRecord.pluginVersion = config.DecimalVersion();
   mLatencyTold.store(config.Latency);
   mConnectedInputs.store(NInChannels());
-  for (int i = 0; i < std::max(1, NParams()); ++i)
-  {
-    mDeferredValues[static_cast<size_t>(i)].store(0.);
-    mDeferred[static_cast<size_t>(i)].store(false);
-  }
 }
 
 IPlugVST2::~IPlugVST2()
@@ -504,21 +497,13 @@ void IPlugVST2::ProcessSamples(Sample** inputs, Sample** outputs, int nFrames, b
 
 void IPlugVST2::HandDeferredEditsToHost()
 {
-  if (!mAnyDeferred.exchange(false, std::memory_order_acq_rel)) return;
-  for (int i = 0; i < NParams(); ++i)
-    if (mDeferred[static_cast<size_t>(i)].exchange(false, std::memory_order_acq_rel))
-      HostCall(vst2::kHostParameterEdited, i, 0, nullptr,
-               static_cast<float>(mDeferredValues[static_cast<size_t>(i)].load(std::memory_order_relaxed)));
+  mDeferredEdits.HandOver([this](int paramIdx, double value)
+                          { HostCall(vst2::kHostParameterEdited, paramIdx, 0, nullptr, static_cast<float>(value)); });
 }
 
 bool IPlugVST2::DeferEditToProcessing(int paramIdx, double normalizedValue)
 {
-  if (paramIdx < 0 || paramIdx >= NParams()) return false;
-  const auto i = static_cast<size_t>(paramIdx);
-  mDeferredValues[i].store(normalizedValue, std::memory_order_relaxed);
-  mDeferred[i].store(true, std::memory_order_release);
-  mAnyDeferred.store(true, std::memory_order_release);
-  return true;
+  return mDeferredEdits.Keep(paramIdx, normalizedValue);
 }
 
 void IPlugVST2::VSTProcess(vst2::EffectRecord* effect, float** inputs, float** outputs, int nFrames)
@@ -571,7 +556,7 @@ void IPlugVST2::InformHostOfParamChange(int paramIdx, double normalizedValue)
 {
   if (!GetParam(paramIdx)) return;
   // An older value still waiting for the process call would arrive after this one.
-  mDeferred[static_cast<size_t>(paramIdx)].store(false);
+  mDeferredEdits.Forget(paramIdx);
   HostCall(vst2::kHostParameterEdited, paramIdx, 0, nullptr, static_cast<float>(normalizedValue));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/IByteChunk.h"
+#include "platform/core/DeferredEdits.h"
 #include "platform/core/IPlugAPIBase.h"
 #include "platform/core/IPlugProcessor.h"
 #include "platform/vst2/Vst2Abi.h"
@@ -134,10 +135,8 @@ private:
   std::atomic<bool> mLatencyNoticePending{false};
   std::atomic<bool> mInProcess{false};
 
-  // Edits made on the timer thread, for the next process call: each parameter's latest value and a flag.
-  std::unique_ptr<std::atomic<double>[]> mDeferredValues;
-  std::unique_ptr<std::atomic<bool>[]> mDeferred;
-  std::atomic<bool> mAnyDeferred{false};
+  // Edits made on the timer thread, for the next process call.
+  DeferredEdits mDeferredEdits;
 
   // Chunk buffers, one per kind, owned by the instance.
   IByteChunk mProgramChunk;

@@ -59,16 +59,9 @@ bool WriteExactly(IBStream* stream, const void* data, int32 size)
 } // namespace
 
 IPlugVST3::IPlugVST3(const InstanceInfo& info, const Config& config)
-    : IPlugAPIBase(config), IPlugProcessor(config), mInfo(info),
-      mDeferredValues(new std::atomic<double>[static_cast<size_t>(std::max(1, NParams()))]),
-      mDeferred(new std::atomic<bool>[static_cast<size_t>(std::max(1, NParams()))])
+    : IPlugAPIBase(config), IPlugProcessor(config), mInfo(info), mDeferredEdits(NParams())
 {
   mLatencyTold.store(config.Latency);
-  for (int i = 0; i < std::max(1, NParams()); ++i)
-  {
-    mDeferredValues[static_cast<size_t>(i)].store(0.);
-    mDeferred[static_cast<size_t>(i)].store(false);
-  }
 }
 
 namespace
@@ -550,24 +543,19 @@ tresult PLUGIN_API IPlugVST3::process(Vst::ProcessData& data)
 void IPlugVST3::HandDeferredEditsToHost(Vst::IParameterChanges* changes)
 {
   // Without a list of its own the host hears nothing now; the edits wait for a call that brings one.
-  if (!changes || !mAnyDeferred.exchange(false, std::memory_order_acq_rel)) return;
-  for (int i = 0; i < NParams(); ++i)
-  {
-    if (!mDeferred[static_cast<size_t>(i)].exchange(false, std::memory_order_acq_rel)) continue;
-    int32 index = 0;
-    if (Vst::IParamValueQueue* queue = changes->addParameterData(static_cast<Vst::ParamID>(i), index))
-      queue->addPoint(0, mDeferredValues[static_cast<size_t>(i)].load(std::memory_order_relaxed), index);
-  }
+  if (!changes) return;
+  mDeferredEdits.HandOver(
+      [changes](int paramIdx, double value)
+      {
+        int32 index = 0;
+        if (Vst::IParamValueQueue* queue = changes->addParameterData(static_cast<Vst::ParamID>(paramIdx), index))
+          queue->addPoint(0, value, index);
+      });
 }
 
 bool IPlugVST3::DeferEditToProcessing(int paramIdx, double normalizedValue)
 {
-  if (paramIdx < 0 || paramIdx >= NParams()) return false;
-  const auto i = static_cast<size_t>(paramIdx);
-  mDeferredValues[i].store(normalizedValue, std::memory_order_relaxed);
-  mDeferred[i].store(true, std::memory_order_release);
-  mAnyDeferred.store(true, std::memory_order_release);
-  return true;
+  return mDeferredEdits.Keep(paramIdx, normalizedValue);
 }
 
 // ---- Latency ----
@@ -838,8 +826,7 @@ void IPlugVST3::OnPresetsModified()
 void IPlugVST3::InformHostOfParamChange(int paramIdx, double normalizedValue)
 {
   if (!GetParam(paramIdx)) return;
-  // An older value still waiting for the process call would arrive after this one.
-  mDeferred[static_cast<size_t>(paramIdx)].store(false);
+  mDeferredEdits.Forget(paramIdx);
   if (Vst::IComponentHandler* handler = mComponentHandler)
     CallHost([=] { handler->performEdit(static_cast<Vst::ParamID>(paramIdx), normalizedValue); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/DeferredEdits.h"
 #include "platform/core/IPlugAPIBase.h"
 #include "platform/core/IPlugProcessor.h"
 #include "platform/vst3/IEditorSnapshot.h"
@@ -207,10 +208,8 @@ private:
   // A set-up or activation call is looking for that loop (under the module-wide lock).
   bool mArrangingNotice = false;
 
-  // Edits made on the timer thread, for the next process call: each parameter's latest value and a flag.
-  std::unique_ptr<std::atomic<double>[]> mDeferredValues;
-  std::unique_ptr<std::atomic<bool>[]> mDeferred;
-  std::atomic<bool> mAnyDeferred{false};
+  // Edits made on the timer thread, for the next process call.
+  DeferredEdits mDeferredEdits;
 
   // Work buffers for 32-bit hosts, for a missing second channel and for a disconnected input; made at the
   // processing set-up, never on the audio thread.

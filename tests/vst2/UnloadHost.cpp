@@ -13,12 +13,8 @@
 #include "tests/harness/X11Host.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstring>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -29,41 +25,17 @@ namespace
 
 constexpr int kAutoPeakReduction = 5;
 
-std::atomic<bool> gClosed{false};
-std::atomic<bool> gUnloading{false};
-std::atomic<bool> gUnloaded{false};
-pid_t gMainThread = 0;
-
-// The host's main thread waits (in the kernel) rather than runs.
-bool MainThreadWaits()
-{
-  std::ifstream stat("/proc/self/task/" + std::to_string(gMainThread) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const size_t close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
-}
+varo::test::UnloadWhileACallReturns gUnload;
 
 intptr_t Answer(vst2::EffectRecord* effect, int32_t request, int32_t, intptr_t, void*, float)
 {
   if (request == vst2::kHostVersionQuery) return vst2::kInterfaceVersion;
   if (request == vst2::kHostResizeEditor) return 1;
-  if (!effect || varo::test::ThreadName() != "varo-idle" || gClosed.exchange(true)) return 0;
+  if (!effect || !gUnload.FirstCallOnThePluginsThread()) return 0;
   // The last instance closed from a call on the plug-in's own thread; then the host unloads the library.
-  // This call returns once the unload has finished or waits for the thread: either way the thread goes on
-  // only as far as the library lets it.
   effect->handleRequest(effect, vst2::kClose, 0, 0, nullptr, 0.f);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!gUnloaded && !(gUnloading && MainThreadWaits()) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  gUnload.Return();
   return 0;
-}
-
-bool NoThreadOfThePlugin()
-{
-  for (const std::string& name : varo::test::ProcessThreadNames())
-    if (name == "varo-idle") return false;
-  return true;
 }
 
 } // namespace
@@ -72,7 +44,6 @@ int main(int argc, char** argv)
 {
   if (argc != 3) return 2;
   const std::string mode = argv[1];
-  gMainThread = gettid();
   void* module = dlopen(argv[2], RTLD_NOW | RTLD_LOCAL);
   if (!module) return 2;
   using Entry = vst2::EffectRecord* (*)(vst2::HostCallback);
@@ -96,7 +67,7 @@ int main(int argc, char** argv)
     request(vst2::kEditorClose);
     request(vst2::kClose);
     dlclose(module);
-    if (!NoThreadOfThePlugin()) return 3;
+    if (!varo::test::NoThreadOfThePlugin()) return 3;
     varo::test::DrawTextAsAHostDoes();
     return 0;
   }
@@ -107,12 +78,7 @@ int main(int argc, char** argv)
   request(vst2::kSampleRate, 0, nullptr, 44100.f);
   request(vst2::kMaxBlockFrames, 256);
   request(vst2::kActivation, 1);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!gClosed && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  if (!gClosed) return 4;
-  gUnloading = true;
-  dlclose(module);
-  gUnloaded = true;
-  return NoThreadOfThePlugin() ? 0 : 3;
+  if (!gUnload.WaitForTheCall()) return 4;
+  gUnload.Unload([&] { dlclose(module); });
+  return varo::test::NoThreadOfThePlugin() ? 0 : 3;
 }

@@ -21,37 +21,18 @@
 #include "pluginterfaces/vst/vstspeaker.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
-#include <thread>
 
 using namespace Steinberg;
 
 namespace
 {
 
-std::atomic<bool> gReleased{false};
-std::atomic<bool> gUnloading{false};
-std::atomic<bool> gUnloaded{false};
-pid_t gMainThread = 0;
+varo::test::UnloadWhileACallReturns gUnload;
 
-// The host's main thread waits (in the kernel) rather than runs.
-bool MainThreadWaits()
-{
-  std::ifstream stat("/proc/self/task/" + std::to_string(gMainThread) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const size_t close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
-}
-
-// Lets the instance go from the first call on the plug-in's own thread, then returns once the unload has
-// finished or waits for the thread: either way the thread goes on only as far as the module lets it.
+// Lets the instance go from the first call on the plug-in's own thread.
 class ReleasingHandler : public Vst::IComponentHandler
 {
 public:
@@ -72,22 +53,13 @@ public:
 private:
   tresult Answer()
   {
-    if (varo::test::ThreadName() != "varo-idle" || gReleased.exchange(true)) return kResultOk;
+    if (!gUnload.FirstCallOnThePluginsThread()) return kResultOk;
     component->terminate();
     component->release();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!gUnloaded && !(gUnloading && MainThreadWaits()) && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    gUnload.Return();
     return kResultOk;
   }
 };
-
-bool NoThreadOfThePlugin()
-{
-  for (const std::string& name : varo::test::ProcessThreadNames())
-    if (name == "varo-idle") return false;
-  return true;
-}
 
 } // namespace
 
@@ -95,7 +67,6 @@ int main(int argc, char** argv)
 {
   if (argc < 3) return 2;
   const std::string mode = argv[1];
-  gMainThread = gettid();
   void* module = dlopen(argv[2], RTLD_NOW | RTLD_LOCAL);
   if (!module) return 2;
   auto entry = reinterpret_cast<bool (*)(void*)>(dlsym(module, "ModuleEntry"));
@@ -126,7 +97,7 @@ int main(int argc, char** argv)
     exit();
     dlclose(module);
     if (!drawn) return 2;
-    if (!NoThreadOfThePlugin()) return 3;
+    if (!varo::test::NoThreadOfThePlugin()) return 3;
     varo::test::DrawTextAsAHostDoes();
     return 0;
   }
@@ -153,14 +124,13 @@ int main(int argc, char** argv)
   processor->process(data);
   controller->release();
   processor->release();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!gReleased && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  if (!gReleased) return 4;
+  if (!gUnload.WaitForTheCall()) return 4;
   factory->release();
-  gUnloading = true;
-  exit();
-  dlclose(module);
-  gUnloaded = true;
-  return NoThreadOfThePlugin() ? 0 : 3;
+  gUnload.Unload(
+      [&]
+      {
+        exit();
+        dlclose(module);
+      });
+  return varo::test::NoThreadOfThePlugin() ? 0 : 3;
 }

@@ -28,6 +28,17 @@ namespace
 
 constexpr int kLoopDeadlineMs = 20000;
 
+// The host: its poll loop (run by the test's thread, "host-ui"), its context with or without a run loop, its
+// component handler, and one instance.
+struct Host
+{
+  explicit Host(bool contextRunLoop) : context(loop, contextRunLoop) {}
+  PollLoop loop;
+  HostContext context;
+  EditRecorder handler;
+  ContractInstance plug{bundle().factory(), context, handler};
+};
+
 // Every call the plug-in made into the host's objects kept the contract, and came from one of these threads.
 void ExpectKept(EditRecorder& handler, std::initializer_list<HostRunLoop*> loopOwners,
                 const std::set<std::string>& threads)
@@ -70,10 +81,8 @@ void ExpectEditsInsideGestures(const std::vector<EditRecorder::Call>& calls)
 
 TEST(Vst3ThreadContract, WithTheEditorClosedTheAutomaticEditsReachTheHostThroughTheProcessOutputs)
 {
-  PollLoop loop;
-  HostContext context(loop, true);
-  EditRecorder handler;
-  ContractInstance plug(bundle().factory(), context, handler);
+  Host host(true);
+  auto& [loop, context, handler, plug] = host;
   plug.SetUp(48000, 256);
   plug.Activate(true);
 
@@ -135,10 +144,8 @@ std::vector<EditRecorder::Call> Restarts(EditRecorder& handler)
 
 TEST(Vst3ThreadContract, ALatencyChangeIsToldAfterTheSetUpFromTheHostsRunLoop)
 {
-  PollLoop loop;
-  HostContext context(loop, true);
-  EditRecorder handler;
-  ContractInstance plug(bundle().factory(), context, handler);
+  Host host(true);
+  auto& [loop, context, handler, plug] = host;
   // 44.1 kHz runs 4x oversampling (5 samples), 96 kHz 2x (4): each is a change the host must hear of, once.
   struct Step
   {
@@ -167,10 +174,8 @@ TEST(Vst3ThreadContract, ALatencyChangeIsToldAfterTheSetUpFromTheHostsRunLoop)
 
 TEST(Vst3ThreadContract, WithoutARunLoopTheIdleThreadTellsTheLatencyHoldingNoLock)
 {
-  PollLoop loop;
-  HostContext context(loop, false);
-  EditRecorder handler;
-  ContractInstance plug(bundle().factory(), context, handler);
+  Host host(false);
+  auto& [loop, context, handler, plug] = host;
   plug.SetUp(44100, 256);
   plug.Activate(true);
   EXPECT_EQ(plug.RestartsInsideSetUp(), 0);
@@ -183,10 +188,8 @@ TEST(Vst3ThreadContract, WithoutARunLoopTheIdleThreadTellsTheLatencyHoldingNoLoc
 // A host that asks for the latency after the set-up knows it already: the plug-in need not restart it.
 TEST(Vst3ThreadContract, AHostThatReadTheNewLatencyIsNotRestarted)
 {
-  PollLoop loop;
-  HostContext context(loop, true);
-  EditRecorder handler;
-  ContractInstance plug(bundle().factory(), context, handler);
+  Host host(true);
+  auto& [loop, context, handler, plug] = host;
   plug.SetUp(44100, 256);
   plug.Activate(true);
   EXPECT_EQ(plug.Latency(), 5u);
@@ -199,13 +202,11 @@ TEST(Vst3ThreadContract, WithTheEditorOpenEveryEditComesFromTheRunLoopInsideAGes
 {
   if (XvfbServer::FindBinary().empty()) GTEST_SKIP() << "Xvfb is not installed: the window tests need it";
   XvfbServer::Shared();
-  PollLoop loop;
+  Host host(true);
+  auto& [loop, context, handler, plug] = host;
   X11Host window(1700, 700);
   loop.AddFd(window.FD(), [&] { window.ProcessEvents(); });
-  HostContext context(loop, true);
   HostFrame frame(loop);
-  EditRecorder handler;
-  ContractInstance plug(bundle().factory(), context, handler);
   frame.contract = &plug.contract();
   plug.SetUp(48000, 256);
   plug.Activate(true);
