@@ -26,12 +26,13 @@ namespace
 constexpr int kAutoPeakReduction = 5;
 
 varo::test::UnloadWhileACallReturns gUnload;
+bool gCloseInTick = false;
 
 intptr_t Answer(vst2::EffectRecord* effect, int32_t request, int32_t, intptr_t, void*, float)
 {
   if (request == vst2::kHostVersionQuery) return vst2::kInterfaceVersion;
   if (request == vst2::kHostResizeEditor) return 1;
-  if (!effect || !gUnload.FirstCallOnThePluginsThread()) return 0;
+  if (!gCloseInTick || !effect || !gUnload.FirstCallOnThePluginsThread()) return 0;
   // The last instance closed from a call on the plug-in's own thread; then the host unloads the library.
   effect->handleRequest(effect, vst2::kClose, 0, 0, nullptr, 0.f);
   gUnload.Return();
@@ -44,6 +45,7 @@ int main(int argc, char** argv)
 {
   if (argc != 3) return 2;
   const std::string mode = argv[1];
+  gCloseInTick = mode == "close-in-tick";
   void* module = dlopen(argv[2], RTLD_NOW | RTLD_LOCAL);
   if (!module) return 2;
   using Entry = vst2::EffectRecord* (*)(vst2::HostCallback);
