@@ -14,8 +14,8 @@ packages=(
   juce-modules-source-data fst-dev
   # tests and benchmarks; glibc's locale sources, from which the locale tests compile a German locale
   libgtest-dev libgmock-dev libbenchmark-dev locales
-  # the editor's window tests: their own X server, XTest input
-  xvfb libxtst-dev
+  # the editor's window tests: their own X server, XTest input; fontconfig, which the unload tests' host ends
+  xvfb libxtst-dev libfontconfig-dev
   # the sanitizer suites and the fuzz targets: clang with its runtimes (libFuzzer), llvm-symbolizer for reports
   clang libclang-rt-14-dev llvm
   # a real VST3 host for the bundle's test: its scanner and headless Lua sessions

@@ -538,7 +538,8 @@ void IPlugVST2::TellHostLatency()
 {
   if (!mLatencyNoticePending.exchange(false)) return;
   const int latency = std::max(0, GetLatency());
-  // A set-up inside a host request has written it already: the host may be reading it now.
+  // The host reads the record on its own threads: it is written only when a change on the audio thread left
+  // it behind.
   if (mRecord.latencySamples != latency) mRecord.latencySamples = latency;
   if (mLatencyTold.exchange(latency) == latency) return;
   // The last use of the instance: a host may close it from inside the notice.

@@ -6,6 +6,7 @@
 #include "tests/harness/HostContract.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,7 +25,8 @@ namespace varo::test
 {
 
 // Draws text with cairo as a toolkit host does, in so many fonts and sizes that cairo's caches of released
-// fonts turn over, then empties them: any font the plug-in left with cairo is destroyed now.
+// fonts turn over, then empties them, and fontconfig's, as a host that ends: any font the plug-in left with
+// cairo is destroyed now.
 inline void DrawTextAsAHostDoes()
 {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 50);
@@ -40,6 +42,7 @@ inline void DrawTextAsAHostDoes()
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
   cairo_debug_reset_static_data();
+  FcFini();
 }
 
 // No thread of the plug-in's is left in the process.

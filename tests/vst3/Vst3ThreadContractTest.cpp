@@ -82,7 +82,10 @@ void ExpectEditsInsideGestures(const std::vector<EditRecorder::Call>& calls)
 TEST(Vst3ThreadContract, WithTheEditorClosedTheAutomaticEditsReachTheHostThroughTheProcessOutputs)
 {
   Host host(true);
-  auto& [loop, context, handler, plug] = host;
+  PollLoop& loop = host.loop;
+  HostContext& context = host.context;
+  EditRecorder& handler = host.handler;
+  ContractInstance& plug = host.plug;
   plug.SetUp(48000, 256);
   plug.Activate(true);
 
@@ -145,7 +148,10 @@ std::vector<EditRecorder::Call> Restarts(EditRecorder& handler)
 TEST(Vst3ThreadContract, ALatencyChangeIsToldAfterTheSetUpFromTheHostsRunLoop)
 {
   Host host(true);
-  auto& [loop, context, handler, plug] = host;
+  PollLoop& loop = host.loop;
+  HostContext& context = host.context;
+  EditRecorder& handler = host.handler;
+  ContractInstance& plug = host.plug;
   // 44.1 kHz runs 4x oversampling (5 samples), 96 kHz 2x (4): each is a change the host must hear of, once.
   struct Step
   {
@@ -175,7 +181,10 @@ TEST(Vst3ThreadContract, ALatencyChangeIsToldAfterTheSetUpFromTheHostsRunLoop)
 TEST(Vst3ThreadContract, WithoutARunLoopTheIdleThreadTellsTheLatencyHoldingNoLock)
 {
   Host host(false);
-  auto& [loop, context, handler, plug] = host;
+  PollLoop& loop = host.loop;
+  HostContext& context = host.context;
+  EditRecorder& handler = host.handler;
+  ContractInstance& plug = host.plug;
   plug.SetUp(44100, 256);
   plug.Activate(true);
   EXPECT_EQ(plug.RestartsInsideSetUp(), 0);
@@ -189,7 +198,10 @@ TEST(Vst3ThreadContract, WithoutARunLoopTheIdleThreadTellsTheLatencyHoldingNoLoc
 TEST(Vst3ThreadContract, AHostThatReadTheNewLatencyIsNotRestarted)
 {
   Host host(true);
-  auto& [loop, context, handler, plug] = host;
+  PollLoop& loop = host.loop;
+  HostContext& context = host.context;
+  EditRecorder& handler = host.handler;
+  ContractInstance& plug = host.plug;
   plug.SetUp(44100, 256);
   plug.Activate(true);
   EXPECT_EQ(plug.Latency(), 5u);
@@ -203,7 +215,10 @@ TEST(Vst3ThreadContract, WithTheEditorOpenEveryEditComesFromTheRunLoopInsideAGes
   if (XvfbServer::FindBinary().empty()) GTEST_SKIP() << "Xvfb is not installed: the window tests need it";
   XvfbServer::Shared();
   Host host(true);
-  auto& [loop, context, handler, plug] = host;
+  PollLoop& loop = host.loop;
+  HostContext& context = host.context;
+  EditRecorder& handler = host.handler;
+  ContractInstance& plug = host.plug;
   X11Host window(1700, 700);
   loop.AddFd(window.FD(), [&] { window.ProcessEvents(); });
   HostFrame frame(loop);
