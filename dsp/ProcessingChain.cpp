@@ -71,14 +71,17 @@ template <int L> Vec<L> SumAndDifference(Vec<L> x, double scale) noexcept
 // The stages are software-pipelined: in each step the input stage takes the newest frames, and each
 // later stage the frames the stage before it finished in an earlier step. So no stage waits for another
 // within a step, and the processor runs their recursions side by side, each waiting only for its own
-// previous result. Frames pass through the work buffer from stage to stage.
+// previous result. Frames pass through the work buffer from stage to stage, a chunk of them at a time,
+// which stays in the first level cache.
 //
-// A chunk of frames goes through two such pipelines, one up to the compressor and one from the analog
-// stage on: the compressor's feedback loop then overlaps the pre-emphasis shelves, the valve's the
-// post-emphasis shelves. All seven stages in one loop hold far more state than there are registers, and
-// the compiler's spilling costs more than the wider overlap gains. A chunk's frames stay in the first
-// level cache between the two.
-template <int B> class Pipeline
+// With AVX-512's 32 vector registers (OneLoop) all the stages run in one pipeline, so that the
+// compressor's feedback loop also overlaps the valve's; the post-emphasis boosts then have a step of
+// their own after the analog stage, since in the same step they would wait for the valve's result and
+// the work waiting on it would hold up the next steps. With 16 registers that pipeline's states do not
+// fit, and the compiler's spilling costs more than the overlap gains: a chunk goes through two pipelines,
+// one up to the compressor and one from the analog stage on, the compressor's loop overlapping the
+// pre-emphasis shelves and the valve's the post-emphasis shelves.
+template <int B, bool OneLoop> class Pipeline
 {
 public:
   using V = Vec<B>;
@@ -87,9 +90,9 @@ public:
   Pipeline(const ChainSettings& s, ChainStages& st, const double* in0, const double* in1, double* out0,
            double* out1, double* work, double* dry) noexcept
       : S(s), Base{in0, in1, out0, out1}, In0(in0), In1(in1), Out0(out0), Out1(out1), W(work), D(dry),
-        Pre(st.Pre), Post(st.Post),
-        Compressor(st.Compressor), Analog(st.Analog), WetDry(s.Wet != 1.0 || s.Dry != 0.0),
-        Compensate(s.GainCompensation && s.Makeup > 0.0), InverseMakeup(1.0 / s.Makeup)
+        Pre(st.Pre), Post(st.Post), Compressor(st.Compressor), Analog(st.Analog),
+        WetDry(s.Wet != 1.0 || s.Dry != 0.0), Compensate(s.GainCompensation && s.Makeup > 0.0),
+        InverseMakeup(1.0 / s.Makeup)
   {
   }
 
@@ -104,7 +107,14 @@ public:
     {
       const int u1 = std::min({units, u0 + kChunkUnits, u0 < reportUnit ? reportUnit : units});
       if (u0 == reportUnit) Compressor.RestartReport();
-      Chunk(u0 * kUnit, u1 - u0);
+      MoveTo(u0 * kUnit);
+      if constexpr (OneLoop)
+        Steps<8>(u1 - u0, [&](int k, auto live) { Step(k, live); });
+      else
+      {
+        Steps<4>(u1 - u0, [&](int k, auto live) { StepUpToCompressor(k, live); });
+        Steps<3>(u1 - u0, [&](int k, auto live) { StepFromAnalogStage(k, live); });
+      }
       u0 = u1;
     }
     if (units == reportUnit) Compressor.RestartReport();
@@ -117,6 +127,7 @@ public:
       PreCut<2>(0);
       Compress<2>(0);
       Colour<2>(0);
+      PostBoost<2>(0);
       Clip<2>(S.AnalogPost, 0);
       Output<2>(0);
     }
@@ -138,35 +149,40 @@ private:
     Out1 = Base.Out1 + frame;
   }
 
-  void Chunk(int frame, int units) noexcept
-  {
-    MoveTo(frame);
-    Phase<4>(units, [&](int k, auto live) { StepA(k, live); });
-    Phase<3>(units, [&](int k, auto live) { StepB(k, live); });
-  }
-
-  // Units 0 .. units - 1 through a pipeline of Stages stages: in step k stage s works on unit k - s. The
-  // first and the last Stages - 1 steps leave out the stages that have no unit yet or any more; they are
+  // Units 0 .. units - 1 through a pipeline of kStages stages: in step k stage s works on unit k - s. The
+  // first and the last kStages - 1 steps leave out the stages that have no unit yet or any more; they are
   // written out one by one, so that which stages they run is known when they are compiled, and the steps
   // between run every stage without a test. A chunk shorter than the pipeline tests every stage instead.
-  template <int Stages, class F> void Phase(int units, F step) noexcept
+  template <int kStages, class F> void Steps(int units, F step) noexcept
   {
-    constexpr auto edgeSteps = std::make_integer_sequence<int, Stages - 1>{};
-    if (units < Stages - 1)
+    constexpr auto edgeSteps = std::make_integer_sequence<int, kStages - 1>{};
+    if (units < kStages - 1)
     {
       const auto edge = [units](int u) { return u >= 0 && u < units; };
-      for (int k = 0; k < units + Stages - 1; ++k) step(k, edge);
+      for (int k = 0; k < units + kStages - 1; ++k) step(k, edge);
       return;
     }
     const auto started = [](int u) { return u >= 0; };
     const auto all = [](int) { return true; };
     const auto left = [units](int u) { return u < units; };
     [&]<int... J>(std::integer_sequence<int, J...>) { (step(J, started), ...); }(edgeSteps);
-    for (int k = Stages - 1; k < units; ++k) step(k, all);
+    for (int k = kStages - 1; k < units; ++k) step(k, all);
     [&]<int... J>(std::integer_sequence<int, J...>) { (step(units + J, left), ...); }(edgeSteps);
   }
 
-  template <class Live> void StepA(int k, Live live) noexcept
+  template <class Live> void Step(int k, Live live) noexcept
+  {
+    if (live(k)) Input<B>(k * kUnit);
+    if (live(k - 1)) Clip<B>(S.AnalogPre, (k - 1) * kUnit);
+    if (live(k - 2)) PreCut<B>((k - 2) * kUnit);
+    if (live(k - 3)) Compress<B>((k - 3) * kUnit);
+    if (live(k - 4)) Colour<B>((k - 4) * kUnit);
+    if (live(k - 5)) PostBoost<B>((k - 5) * kUnit);
+    if (live(k - 6)) Clip<B>(S.AnalogPost, (k - 6) * kUnit);
+    if (live(k - 7)) Output<B>((k - 7) * kUnit);
+  }
+
+  template <class Live> void StepUpToCompressor(int k, Live live) noexcept
   {
     if (live(k)) Input<B>(k * kUnit);
     if (live(k - 1)) Clip<B>(S.AnalogPre, (k - 1) * kUnit);
@@ -174,9 +190,13 @@ private:
     if (live(k - 3)) Compress<B>((k - 3) * kUnit);
   }
 
-  template <class Live> void StepB(int k, Live live) noexcept
+  template <class Live> void StepFromAnalogStage(int k, Live live) noexcept
   {
-    if (live(k)) Colour<B>(k * kUnit);
+    if (live(k))
+    {
+      Colour<B>(k * kUnit);
+      PostBoost<B>(k * kUnit);
+    }
     if (live(k - 1)) Clip<B>(S.AnalogPost, (k - 1) * kUnit);
     if (live(k - 2)) Output<B>((k - 2) * kUnit);
   }
@@ -213,7 +233,7 @@ private:
     for (int j = 0; j < L / 2; ++j) Compressor.Frame(W[2 * (f + j)], W[2 * (f + j) + 1]);
   }
 
-  // Mid/side decoding, the wet/dry mix, the make-up gain; the analog stage; the post-emphasis boosts.
+  // Mid/side decoding, the wet/dry mix, the make-up gain; the analog stage.
   template <int L> void Colour(int f) noexcept
   {
     Vec<L> x = Load<Vec<L>>(W + 2 * f);
@@ -229,9 +249,14 @@ private:
         x[2 * j] = y[0];
         x[2 * j + 1] = y[1];
       }
-      x = Post.Boost(x * kMinus18dB);
     }
     Store(W + 2 * f, x);
+  }
+
+  // The post-emphasis boosts at 18 dB down.
+  template <int L> void PostBoost(int f) noexcept
+  {
+    if (S.AnalogPost) Store(W + 2 * f, Post.Boost(Load<Vec<L>>(W + 2 * f) * kMinus18dB));
   }
 
   // The post-emphasis cuts and the 18 dB back; gain compensation; output gain.
@@ -302,8 +327,9 @@ void Process(const ChainSettings& s, ChainStages& st, const double* in0, const d
     RunChainStaged(s, st, in0, in1, out0, out1, work, dry, n);
   else
     iplug::RunWithInstructionSet(
-        [&] { Pipeline<4>(s, st, in0, in1, out0, out1, work, dry).Run(n, reportFrom); },
-        [&] { Pipeline<2>(s, st, in0, in1, out0, out1, work, dry).Run(n, reportFrom); });
+        [&] { Pipeline<4, true>(s, st, in0, in1, out0, out1, work, dry).Run(n, reportFrom); },
+        [&] { Pipeline<4, false>(s, st, in0, in1, out0, out1, work, dry).Run(n, reportFrom); },
+        [&] { Pipeline<2, false>(s, st, in0, in1, out0, out1, work, dry).Run(n, reportFrom); });
 }
 } // namespace
 

@@ -111,21 +111,27 @@ inline void LimitInstructionSet(EInstructionSet limit) noexcept
   instruction_set::gLimit.store(static_cast<int>(limit), std::memory_order_relaxed);
 }
 
-// Runs the processing compiled for the active instruction set: wide() for AVX-512 or for AVX2 with FMA
-// (the same source, four doubles per vector), baseline() for the baseline x86-64 set (two per vector).
-template <class A, class B> void RunWithInstructionSet(A&& wide, B&& baseline) noexcept
+// Runs the processing compiled for the active instruction set: avx512() where it runs, avx2() with AVX2 and
+// FMA, baseline() elsewhere (four doubles per vector in the two wide copies, two in the baseline one).
+template <class W, class A, class B> void RunWithInstructionSet(W&& avx512, A&& avx2, B&& baseline) noexcept
 {
   switch (ActiveInstructionSet())
   {
   case EInstructionSet::kAvx512:
-    instruction_set::RunAvx512(wide);
+    instruction_set::RunAvx512(avx512);
     break;
   case EInstructionSet::kAvx2Fma:
-    instruction_set::RunAvx2(wide);
+    instruction_set::RunAvx2(avx2);
     break;
   default:
     instruction_set::RunBaseline(baseline);
     break;
   }
+}
+
+// The same where the two wide copies share their source.
+template <class A, class B> void RunWithInstructionSet(A&& wide, B&& baseline) noexcept
+{
+  RunWithInstructionSet(wide, wide, baseline);
 }
 } // namespace iplug

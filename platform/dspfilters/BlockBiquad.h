@@ -60,48 +60,70 @@ template <int B> struct BlockBiquad
   }
 };
 
-// The history of a block-run biquad: the last block's inputs and outputs, whose last two lanes are
-// x[-1], x[-2], y[-1] and y[-2] of the next block.
-template <int B> struct BlockBiquadState
+// The history of a block-run biquad: x[-1], x[-2], y[-1] and y[-2] of the next block. With two lanes per
+// vector they are the last block's inputs and outputs. With four, only the last two lanes of each count,
+// and one vector holds them all, (x[-2], x[-1], y[-2], y[-1]): a filter then keeps one register instead of
+// two, which is what lets a loop that runs eight of them beside other stages keep them in registers. The
+// packing adds one shuffle to the wait for the previous block.
+template <int B> struct BlockBiquadState;
+
+template <> struct BlockBiquadState<2>
 {
-  using V = simd::Vec<B>;
+  using V = simd::V2;
   V Inputs{};
   V Outputs{};
 
-  static BlockBiquadState From(const BiquadSection& s) noexcept
-  {
-    BlockBiquadState b;
-    b.Inputs[B - 1] = s.x1;
-    b.Inputs[B - 2] = s.x2;
-    b.Outputs[B - 1] = s.y1;
-    b.Outputs[B - 2] = s.y2;
-    return b;
-  }
+  static BlockBiquadState From(const BiquadSection& s) noexcept { return {V{s.x2, s.x1}, V{s.y2, s.y1}}; }
 
   void To(BiquadSection& s) const noexcept
   {
-    s.x1 = Inputs[B - 1];
-    s.x2 = Inputs[B - 2];
-    s.y1 = Outputs[B - 1];
-    s.y2 = Outputs[B - 2];
+    s.x1 = Inputs[1];
+    s.x2 = Inputs[0];
+    s.y1 = Outputs[1];
+    s.y2 = Outputs[0];
   }
 
-  // One block of B values through the filter. The previous outputs enter last, so that the wait for
+  // One block of two values through the filter. The previous outputs enter last, so that the wait for
   // the previous block is one broadcast and two multiply-adds long.
-  V Step(const BlockBiquad<B>& c, V x) noexcept
+  V Step(const BlockBiquad<2>& c, V x) noexcept
   {
     using simd::Broadcast;
-    V fromInputs;
-    if constexpr (B == 4)
-      fromInputs = (c.FromInput[0] * Broadcast<0>(x) + c.FromInput[1] * Broadcast<1>(x)) +
-                   (c.FromInput[2] * Broadcast<2>(x) + c.FromInput[3] * Broadcast<3>(x));
-    else
-      fromInputs = c.FromInput[0] * Broadcast<0>(x) + c.FromInput[1] * Broadcast<1>(x);
-    const V fromHistory = c.Guard + c.FromInput2 * Broadcast<B - 2>(Inputs) + c.FromInput1 * Broadcast<B - 1>(Inputs);
-    const V y = ((fromInputs + fromHistory) + c.FromOutput2 * Broadcast<B - 2>(Outputs)) +
-                c.FromOutput1 * Broadcast<B - 1>(Outputs);
+    const V fromInputs = c.FromInput[0] * Broadcast<0>(x) + c.FromInput[1] * Broadcast<1>(x);
+    const V fromHistory = c.Guard + c.FromInput2 * Broadcast<0>(Inputs) + c.FromInput1 * Broadcast<1>(Inputs);
+    const V y = ((fromInputs + fromHistory) + c.FromOutput2 * Broadcast<0>(Outputs)) +
+                c.FromOutput1 * Broadcast<1>(Outputs);
     Inputs = x;
     Outputs = y;
+    return y;
+  }
+};
+
+template <> struct BlockBiquadState<4>
+{
+  using V = simd::V4;
+  V History{}; // x[-2], x[-1], y[-2], y[-1]
+
+  static BlockBiquadState From(const BiquadSection& s) noexcept { return {V{s.x2, s.x1, s.y2, s.y1}}; }
+
+  void To(BiquadSection& s) const noexcept
+  {
+    s.x2 = History[0];
+    s.x1 = History[1];
+    s.y2 = History[2];
+    s.y1 = History[3];
+  }
+
+  // One block of four values through the filter. The previous outputs enter last, so that the wait for
+  // the previous block is a shuffle, a broadcast and two multiply-adds long.
+  V Step(const BlockBiquad<4>& c, V x) noexcept
+  {
+    using simd::Broadcast;
+    const V fromInputs = (c.FromInput[0] * Broadcast<0>(x) + c.FromInput[1] * Broadcast<1>(x)) +
+                         (c.FromInput[2] * Broadcast<2>(x) + c.FromInput[3] * Broadcast<3>(x));
+    const V fromHistory = c.Guard + c.FromInput2 * Broadcast<0>(History) + c.FromInput1 * Broadcast<1>(History);
+    const V y = ((fromInputs + fromHistory) + c.FromOutput2 * Broadcast<2>(History)) +
+                c.FromOutput1 * Broadcast<3>(History);
+    History = simd::Permute2<2, 3, 6, 7>(x, y);
     return y;
   }
 };

@@ -76,6 +76,17 @@ template <int I0, int I1, int I2_, int I3> inline V4 Permute(V4 v) noexcept
 #endif
 }
 
+// Lanes of two four-lane vectors in the order given: lane j of the result is lane Ij of a (0 to 3) or
+// lane Ij - 4 of b (4 to 7).
+template <int I0, int I1, int I2_, int I3> inline V4 Permute2(V4 a, V4 b) noexcept
+{
+#if defined(__clang__)
+  return __builtin_shufflevector(a, b, I0, I1, I2_, I3);
+#else
+  return __builtin_shuffle(a, b, I4{I0, I1, I2_, I3});
+#endif
+}
+
 template <class V> inline V Abs(V v) noexcept
 {
   using B = Bits<kLanes<V>>;
