@@ -699,7 +699,8 @@ bool Varo::HandleEditorMessage(int msgTag, int ctrlTag, int dataSize, const void
     {
       int32_t index = 0;
       std::memcpy(&index, data, sizeof(index));
-      RestorePreset(index);
+      // The user chose it in the editor, so the host has not heard of the new values: it reads them again.
+      if (RestorePreset(index)) OnPresetsModified();
     }
     break;
   default:

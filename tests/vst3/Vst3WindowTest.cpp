@@ -293,11 +293,21 @@ TEST_F(EditorWindowTest, LoadOpensTheMenuAndAChoiceRestoresThePreset)
   // preset.
   window->MoveTo(700, 280);
   for (int i = 0; i < 9; ++i) window->Type(XK_Down);
+  edits.Clear();
   window->Type(XK_Return);
   const auto& preset = kFactoryPresets[6];
   // Its values that the automatic gain and peak reduction leave alone: target, comp/limit, wet, dry.
   ASSERT_TRUE(loop.RunUntil([&] { return std::abs(Plain(15) - preset.values[15]) < 0.01; }));
   for (int i : {4, 6, 14, 15}) EXPECT_NEAR(Plain(static_cast<Vst::ParamID>(i)), preset.values[i], 0.01) << i;
+  // The host is asked to read the parameters again, from its own run loop.
+  EXPECT_TRUE(loop.RunUntil(
+      [&]
+      {
+        for (const auto& c : edits.AllCalls())
+          if (c.kind == 'r' && (static_cast<int32>(c.value) & Vst::kParamValuesChanged))
+            return c.thread == loop.Thread();
+        return false;
+      }));
   // The menu is gone, and the keyboard is the host's again.
   EXPECT_TRUE(loop.RunUntil([&] { return window->FocusWindow() != window->FirstChild(); }));
 }
