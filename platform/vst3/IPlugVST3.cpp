@@ -70,6 +70,8 @@ namespace
 void ReleaseHostObjects(Vst::IComponentHandler* handler, FUnknown* context, Linux::IRunLoop* loop,
                         vst3detail::RunLoopHandler* timer)
 {
+  // Nothing to let go (a construction that failed, under the creation lock): the lock is not let go either.
+  if (!handler && !context && !loop && !timer) return;
   if (timer) timer->Cancel();
   CallHost(
       [&]
