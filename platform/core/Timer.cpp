@@ -41,37 +41,65 @@ struct TimerState
   // The timer threads alive now (a stopped one may still be ending its last tick beside a newer one).
   std::vector<std::thread::id> alive;
   // Threads stopped from inside themselves (the last instance closed from a tick): one cannot wait for
-  // itself, so they are waited for by the next start, the next stop from another thread, or here.
+  // itself, so they are waited for by the next start, the next stop from another thread, or at unloading.
   std::vector<std::thread> finished;
+  // A thread handed its object over (into finished) or left its loop.
+  std::condition_variable handedOver;
   // Serialises Attach and Detach: joining with starting, leaving with stopping.
   std::mutex lifeMutex;
 
-  ~TimerState()
+  ~TimerState() { JoinEveryThread(); }
+
+  // For the module's unloading: stops the timer and waits for every thread of it to have ended, also one
+  // that is stopping itself inside a tick right now and has not yet handed its object over.
+  void JoinEveryThread()
   {
-    // The module is being unloaded: no thread of ours may go on running its code.
-    std::vector<std::thread> threads;
-    {
-      std::lock_guard<std::mutex> guard(threadMutex);
-      ++run;
-      threads = std::move(finished);
-      threads.push_back(std::move(thread));
-    }
+    std::unique_lock<std::mutex> lock(threadMutex);
+    ++run;
+    running = false;
     wake.notify_all();
-    for (std::thread& t : threads)
+    const auto self = std::this_thread::get_id();
+    for (;;)
     {
-      if (!t.joinable()) continue;
-      if (t.get_id() == std::this_thread::get_id())
-        t.detach(); // a host that unloads the module from inside a tick: no thread can wait for itself
-      else
-        t.join();
+      std::vector<std::thread> threads = std::move(finished);
+      finished.clear();
+      if (thread.joinable()) threads.push_back(std::move(thread));
+      if (threads.empty())
+      {
+        const bool othersAlive = std::any_of(alive.begin(), alive.end(), [self](auto id) { return id != self; });
+        if (!othersAlive) return;
+        handedOver.wait(lock);
+        continue;
+      }
+      lock.unlock();
+      for (std::thread& t : threads)
+      {
+        if (t.get_id() == self)
+          t.detach(); // a host that unloads the module from inside a tick: no thread can wait for itself
+        else
+          t.join();
+      }
+      lock.lock();
     }
   }
 };
 
+TimerState* gState = nullptr;
+
 TimerState& State()
 {
   static TimerState state;
+  static const bool known = (gState = &state, true);
+  (void)known;
   return state;
+}
+
+// A library's destructor functions run before its static objects are destroyed: the timer's threads end here,
+// before any of those objects can go from under a thread that still runs (one closing the last instance
+// from inside its tick while the host unloads the library).
+__attribute__((destructor)) void JoinTimerThreadsAtUnload()
+{
+  if (gState) gState->JoinEveryThread();
 }
 
 // Waits for threads that have been told to stop, except the calling one, which is kept for later.
@@ -85,6 +113,7 @@ void JoinStopped(std::vector<std::thread> threads)
     {
       std::lock_guard<std::mutex> guard(state.threadMutex);
       state.finished.push_back(std::move(t));
+      state.handedOver.notify_all();
     }
     else
     {
@@ -199,6 +228,7 @@ void Timer::StartThread(int intervalMs)
             wait.lock();
           }
           state.alive.erase(std::find(state.alive.begin(), state.alive.end(), std::this_thread::get_id()));
+          state.handedOver.notify_all();
         });
     // Named here rather than by the thread itself, so the name is there as soon as the thread is: a host's or
     // a debugger's thread list says whose thread it is.

@@ -64,15 +64,17 @@ public:
 
   // In the callback: true for the first call on the plug-in's own thread, which then lets the instance go
   // and calls Return.
-  bool FirstCallOnThePluginsThread() { return ThreadName() == "varo-idle" && !mLetGo.exchange(true); }
+  bool FirstCallOnThePluginsThread() { return ThreadName() == "varo-idle" && !mTaken.exchange(true); }
   void Return()
   {
+    mLetGo = true;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!mUnloaded && !(mUnloading && MainThreadWaits()) && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 
-  // On the main thread: false when the plug-in made no call on its thread in time.
+  // On the main thread: waits until that call has let the instance go; false when the plug-in made no call
+  // on its thread in time.
   bool WaitForTheCall()
   {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -100,7 +102,7 @@ private:
   }
 
   pid_t mMainThread;
-  std::atomic<bool> mLetGo{false}, mUnloading{false}, mUnloaded{false};
+  std::atomic<bool> mTaken{false}, mLetGo{false}, mUnloading{false}, mUnloaded{false};
 };
 
 // What a program run by RunChild ended with: its exit code, or the signal that ended it.
