@@ -5,8 +5,8 @@
 //                                                plug-in makes on its own idle thread, then unloads the
 //                                                library while that call is still returning.
 // Exits 0 when nothing of the plug-in's was left behind, 2 when the plug-in could not be used, 3 when a
-// thread of the plug-in's outlived the library, 4 when the plug-in never called from its idle thread, and
-// dies of a signal when the host or the plug-in's thread ran into the unloaded library.
+// thread of the plug-in's outlived the last close or the library, 4 when the plug-in never called from its
+// idle thread, and dies of a signal when the host or the plug-in's thread ran into the unloaded library.
 #include "platform/vst2/Vst2Abi.h"
 #include "tests/harness/HostContract.h"
 #include "tests/harness/UnloadCheck.h"
@@ -67,9 +67,11 @@ int main(int argc, char** argv)
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     request(vst2::kEditorClose);
+    // VST2 has no module exit: the last close ends the idle thread, for a host may unload the library next
+    // or keep it loaded.
     request(vst2::kClose);
-    dlclose(module);
     if (!varo::test::NoThreadOfThePlugin()) return 3;
+    dlclose(module);
     varo::test::DrawTextAsAHostDoes();
     return 0;
   }

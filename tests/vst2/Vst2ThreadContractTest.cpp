@@ -256,7 +256,7 @@ TEST(Vst2UnloadContract, AfterTheEditorTheUnloadedLibraryLeavesNothingBehind)
   XvfbServer::Shared(); // the child finds it through DISPLAY
   const ChildEnd end = RunChild({VARO_VST2_UNLOAD_HOST, "editor", VARO_VST2_LIBRARY});
   EXPECT_EQ(end.signal, 0) << "the host died of signal " << end.signal << " after the unload";
-  EXPECT_EQ(end.exitCode, 0) << (end.exitCode == 3 ? "a thread of the plug-in outlived the library" : "");
+  EXPECT_EQ(end.exitCode, 0) << (end.exitCode == 3 ? "a thread of the plug-in outlived the last close" : "");
 }
 
 } // namespace

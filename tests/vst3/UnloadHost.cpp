@@ -7,7 +7,7 @@
 //                                                 plug-in makes on its own idle thread, then leaves and
 //                                                 unloads the module while that call is still returning.
 // Exits 0 when nothing of the plug-in's was left behind, 2 when the plug-in could not be used, 3 when a
-// thread of the plug-in's outlived the module, 4 when the plug-in never called from its idle thread, and
+// thread of the plug-in's outlived the module exit, 4 when the plug-in never called from its idle thread, and
 // dies of a signal when the host or the plug-in's thread ran into the unloaded module.
 #include "platform/vst3/IEditorSnapshot.h"
 #include "tests/harness/HostContract.h"
@@ -94,10 +94,11 @@ int main(int argc, char** argv)
     component->terminate();
     component->release();
     factory->release();
+    // The module exit ends the idle thread; the library's unloading is not needed for that.
     exit();
+    if (!varo::test::NoThreadOfThePlugin()) return 3;
     dlclose(module);
     if (!drawn) return 2;
-    if (!varo::test::NoThreadOfThePlugin()) return 3;
     varo::test::DrawTextAsAHostDoes();
     return 0;
   }

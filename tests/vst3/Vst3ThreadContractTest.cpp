@@ -210,11 +210,12 @@ TEST(Vst3ThreadContract, AHostThatReadTheNewLatencyIsNotRestarted)
   ExpectKept(handler, {&context}, {"host-ui"});
 }
 
-TEST(Vst3ThreadContract, WithTheEditorOpenEveryEditComesFromTheRunLoopInsideAGesture)
+TEST(Vst3ThreadContract, WithTheEditorOpenTheViewsLoopTellsTheLatencyAndEveryEditInsideAGesture)
 {
   if (XvfbServer::FindBinary().empty()) GTEST_SKIP() << "Xvfb is not installed: the window tests need it";
   XvfbServer::Shared();
-  Host host(true);
+  // The host's context offers no run loop: the view's frame is the only loop of the host's there is.
+  Host host(false);
   PollLoop& loop = host.loop;
   HostContext& context = host.context;
   EditRecorder& handler = host.handler;
@@ -223,12 +224,6 @@ TEST(Vst3ThreadContract, WithTheEditorOpenEveryEditComesFromTheRunLoopInsideAGes
   loop.AddFd(window.FD(), [&] { window.ProcessEvents(); });
   HostFrame frame(loop);
   frame.contract = &plug.contract();
-  plug.SetUp(48000, 256);
-  plug.Activate(true);
-  plug.Automate(kLinkIO, 1.);
-  plug.Automate(kAutoPeakReduction, 1.);
-  plug.StartAudio(0.5);
-
   IPlugView* view = plug.contract().IntoPlugin(
       [&]
       {
@@ -238,6 +233,17 @@ TEST(Vst3ThreadContract, WithTheEditorOpenEveryEditComesFromTheRunLoopInsideAGes
                   kResultOk);
         return made;
       });
+
+  // Set up with the editor open: the latency of the rate is told from the view's loop, after the set-up.
+  plug.SetUp(48000, 256);
+  plug.Activate(true);
+  EXPECT_EQ(plug.RestartsInsideSetUp(), 0) << "a restart from inside the host's set-up or activation";
+  ASSERT_TRUE(loop.RunUntil([&] { return !Restarts(handler).empty(); }, kLoopDeadlineMs));
+  EXPECT_EQ(Restarts(handler).front().threadName, "host-ui");
+  EXPECT_EQ(plug.Latency(), 5u);
+  plug.Automate(kLinkIO, 1.);
+  plug.Automate(kAutoPeakReduction, 1.);
+  plug.StartAudio(0.5);
   const auto editsOf = [&](int id)
   {
     int n = 0;
@@ -284,7 +290,7 @@ TEST(Vst3UnloadContract, AfterTheEditorTheUnloadedModuleLeavesNothingBehind)
       std::string(VARO_TEST_OUTPUT_DIR) + "/unload_" + std::to_string(getpid()) + ".png";
   const ChildEnd end = RunChild({VARO_VST3_UNLOAD_HOST, "editor", VARO_VST3_LIBRARY, picture});
   EXPECT_EQ(end.signal, 0) << "the host died of signal " << end.signal << " after the unload";
-  EXPECT_EQ(end.exitCode, 0) << (end.exitCode == 3 ? "a thread of the plug-in outlived the module" : "");
+  EXPECT_EQ(end.exitCode, 0) << (end.exitCode == 3 ? "a thread of the plug-in outlived the module exit" : "");
 }
 
 // The last instance let go from inside a call the plug-in made on its own idle thread, then the module left
