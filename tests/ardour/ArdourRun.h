@@ -1,6 +1,6 @@
 #pragma once
-// Helpers for the tests that run a real host no one here wrote: Ardour's plug-in scanners and a headless
-// Ardour session (session.lua beside this file) that puts Varo on a track and reads the track's meter.
+// Helpers for the tests that load the plug-ins into Ardour: its plug-in scanners and a headless Ardour
+// session (session.lua beside this file) that puts Varo on a track and reads the track's meter.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/host/RunProgram.h"
 
@@ -23,13 +24,13 @@ inline const char* kLua = "/usr/bin/ardour7-lua";
 inline const char* kVst3Scanner = "/usr/lib/ardour7/ardour-vst3-scanner";
 inline const char* kVst2Scanner = "/usr/lib/ardour7/ardour-vst-scanner";
 
-// Ardour keeps its scan cache and settings in the home folder: a fresh one keeps the machine's own out of
-// the test. Its libraries are found beside its programs.
-inline void UseHome(const fs::path& home)
+// What Ardour's programs run with, given to them alone: Ardour keeps its scan cache and settings in the home
+// folder, and a fresh one keeps the machine's own out of the test; its libraries are found beside its
+// programs.
+inline std::vector<std::string> ArdourEnvironment(const fs::path& home)
 {
   fs::create_directories(home);
-  setenv("HOME", home.c_str(), 1);
-  setenv("LD_LIBRARY_PATH", "/usr/lib/ardour7", 1);
+  return {"HOME=" + home.string(), "LD_LIBRARY_PATH=/usr/lib/ardour7"};
 }
 
 // Ardour trusts its scan cache only when it is newer than the module; a copy made in the same second as
@@ -45,13 +46,15 @@ inline void BackdateTree(const fs::path& path)
 // Runs the session script with "Peak Reduction" at the given value (in the range Ardour shows for the
 // plug-in type) and returns the louder channel of the track's peak meter after a second of the sine, in
 // dBFS; the log must show the insert and both meter readings.
-inline double SessionPeakDb(const fs::path& work, const std::string& pluginType, const std::string& name,
+inline double SessionPeakDb(const std::vector<std::string>& environment, const fs::path& work,
+                            const std::string& pluginType, const std::string& name,
                             const std::string& peakReduction, const std::string& insertedLine)
 {
-  setenv("SESSION_DIR", (work / ("session-" + name)).c_str(), 1);
-  setenv("PLUGIN_TYPE", pluginType.c_str(), 1);
-  setenv("PEAK_REDUCTION", peakReduction.c_str(), 1);
-  auto run = varo::test::runProgram(kLua, {VARO_ARDOUR_SESSION_SCRIPT}, work.string(), 60);
+  std::vector<std::string> session = environment;
+  session.push_back("SESSION_DIR=" + (work / ("session-" + name)).string());
+  session.push_back("PLUGIN_TYPE=" + pluginType);
+  session.push_back("PEAK_REDUCTION=" + peakReduction);
+  auto run = varo::test::runProgram(kLua, {VARO_ARDOUR_SESSION_SCRIPT}, work.string(), 60, session);
   const std::string log = run.out + run.err;
   EXPECT_NE(log.find(insertedLine), std::string::npos) << log;
   EXPECT_NE(log.find("rolling: true"), std::string::npos) << log;

@@ -1,5 +1,7 @@
 #include "tests/harness/XvfbServer.h"
 
+#include "tests/harness/ScopedEnv.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -124,6 +126,9 @@ XvfbServer::~XvfbServer()
 XvfbServer& XvfbServer::Shared()
 {
   static XvfbServer server;
+  // DISPLAY names the server for as long as it runs; the value the program started with comes back before
+  // the server stops.
+  static const ScopedEnv display("DISPLAY", server.DisplayName());
   ::setenv("DISPLAY", server.DisplayName().c_str(), 1);
   return server;
 }

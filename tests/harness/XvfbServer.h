@@ -24,8 +24,8 @@ public:
   const std::string& DisplayName() const { return mDisplay; }
   pid_t Pid() const { return mPid; }
 
-  // One server for the whole test program, started on first use, whose name DISPLAY then holds
-  // (the plug-in's editor connects to what DISPLAY names, as in a real host).
+  // One server for the whole test program, started on first use, whose name DISPLAY then holds until the
+  // program ends (the plug-in's editor connects to what DISPLAY names, as in a real host).
   static XvfbServer& Shared();
 
 private:

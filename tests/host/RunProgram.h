@@ -37,10 +37,29 @@ inline std::string slurp(const std::string& path)
   return s.str();
 }
 
+// The environment of this process with each "NAME=value" of changes in place of the variable of that name
+// (or added), as the strings a child is started with; this process's own environment stays as it is.
+inline std::vector<std::string> environmentWith(const std::vector<std::string>& changes)
+{
+  std::vector<std::string> result;
+  auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+  for (char** entry = environ; *entry; ++entry)
+  {
+    const std::string kept(*entry);
+    bool replaced = false;
+    for (const std::string& change : changes) replaced = replaced || nameOf(change) == nameOf(kept);
+    if (!replaced) result.push_back(kept);
+  }
+  result.insert(result.end(), changes.begin(), changes.end());
+  return result;
+}
+
 // A program that runs past timeoutSeconds is killed with everything it started, so a hung host fails
-// its test at once with what it printed, instead of holding the suite until CTest's own timeout.
+// its test at once with what it printed, instead of holding the suite until CTest's own timeout. The
+// program gets this process's environment with envChanges ("NAME=value") applied.
 inline ProgramResult runProgram(const std::string& exe, const std::vector<std::string>& args,
-                                const std::string& workDir = VARO_TEST_OUTPUT_DIR, int timeoutSeconds = 120)
+                                const std::string& workDir = VARO_TEST_OUTPUT_DIR, int timeoutSeconds = 120,
+                                const std::vector<std::string>& envChanges = {})
 {
   static int counter = 0;
   std::string base = workDir + "/run-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
@@ -54,13 +73,17 @@ inline ProgramResult runProgram(const std::string& exe, const std::vector<std::s
   std::vector<char*> argv{const_cast<char*>(exe.c_str())};
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  std::vector<std::string> environment = environmentWith(envChanges);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attributes, 0); // its own process group, so a kill reaches its children
   pid_t pid = 0;
   ProgramResult r;
-  if (posix_spawn(&pid, exe.c_str(), &actions, &attributes, argv.data(), environ) == 0)
+  if (posix_spawn(&pid, exe.c_str(), &actions, &attributes, argv.data(), envp.data()) == 0)
   {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     int status = 0;

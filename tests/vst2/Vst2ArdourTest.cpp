@@ -1,5 +1,4 @@
-// A real host that no one here wrote: Ardour's VST2 scanner and a headless Ardour session load the
-// plug-in as a Linux VST.
+// Ardour's VST2 scanner and a headless Ardour session load the plug-in as a Linux VST.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -29,9 +28,10 @@ TEST(Vst2Ardour, ScansOneEffectAndCompressesInAHeadlessSession)
       << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Ardour>\n  <Config>\n"
       << "    <Option name=\"plugin-path-lxvst\" value=\"" << plugin.parent_path().string() << "\"/>\n"
       << "  </Config>\n</Ardour>\n";
-  UseHome(home);
+  const std::vector<std::string> environment = ArdourEnvironment(home);
 
-  auto scan = varo::test::runProgram(kVst2Scanner, {"-f", "-v", plugin.string()}, work.string(), 60);
+  auto scan =
+      varo::test::runProgram(kVst2Scanner, {"-f", "-v", plugin.string()}, work.string(), 60, environment);
   const std::string said = scan.out + scan.err;
   EXPECT_NE(said.find("Found Plugin: 'gSx9' Varo"), std::string::npos) << said; // the id read back to front
   EXPECT_EQ(said.find("Found Plugin"), said.rfind("Found Plugin")) << said;
@@ -42,8 +42,8 @@ TEST(Vst2Ardour, ScansOneEffectAndCompressesInAHeadlessSession)
   // The track's meter after a second of the same sine through Varo with "Peak Reduction" at 0 and at 100 %
   // (Ardour shows VST2 values as 0..1).
   const char* inserted = "inserted: Varo by Brisel, 18 parameters";
-  const double open = SessionPeakDb(work, "LXVST", "pr0", "0", inserted);
-  const double compressed = SessionPeakDb(work, "LXVST", "pr100", "1", inserted);
+  const double open = SessionPeakDb(environment, work, "LXVST", "pr0", "0", inserted);
+  const double compressed = SessionPeakDb(environment, work, "LXVST", "pr100", "1", inserted);
   EXPECT_GT(open, -40.0) << "the plug-in passes the sine at 0 %";
   EXPECT_LT(compressed, open - 6.0) << "compression at 100 %: " << compressed << " dBFS peak against "
                                     << open;

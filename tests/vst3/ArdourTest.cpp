@@ -1,4 +1,4 @@
-// A real host that no one here wrote: Ardour's VST3 scanner and a headless Ardour session load the bundle.
+// Ardour's VST3 scanner and a headless Ardour session load the bundle.
 #include <gtest/gtest.h>
 
 #include "tests/ardour/ArdourRun.h"
@@ -21,9 +21,10 @@ TEST(Ardour, ScansOneEffectAndCompressesInAHeadlessSession)
   fs::create_directories(bundle.parent_path());
   fs::copy(VARO_VST3_BUNDLE, bundle, fs::copy_options::recursive);
   BackdateTree(bundle);
-  UseHome(home);
+  const std::vector<std::string> environment = ArdourEnvironment(home);
 
-  auto scan = varo::test::runProgram(kVst3Scanner, {"-f", "-v", bundle.string()}, work.string(), 60);
+  auto scan =
+      varo::test::runProgram(kVst3Scanner, {"-f", "-v", bundle.string()}, work.string(), 60, environment);
   const std::string said = scan.out + scan.err;
   EXPECT_NE(said.find("FactoryInfo: 'Brisel'"), std::string::npos) << said;
   EXPECT_NE(said.find("Class: 0 'Varo' 'Audio Module Class'"), std::string::npos) << said;
@@ -33,8 +34,8 @@ TEST(Ardour, ScansOneEffectAndCompressesInAHeadlessSession)
 
   // The track's meter after a second of the same sine through Varo with "Peak Reduction" at 0 and at 100 %.
   const char* inserted = "inserted: Varo by Brisel, 19 parameters";
-  const double open = SessionPeakDb(work, "VST3", "pr0", "0", inserted);
-  const double compressed = SessionPeakDb(work, "VST3", "pr100", "100", inserted);
+  const double open = SessionPeakDb(environment, work, "VST3", "pr0", "0", inserted);
+  const double compressed = SessionPeakDb(environment, work, "VST3", "pr100", "100", inserted);
   EXPECT_GT(open, -40.0) << "the plug-in passes the sine at 0 %";
   EXPECT_LT(compressed, open - 6.0) << "compression at 100 %: " << compressed << " dBFS peak against "
                                     << open;
