@@ -3,6 +3,7 @@
 
 #include "dsp/AnalogModels.h"
 #include "dsp/AutoGain.h"
+#include "dsp/ChainSetUp.h"
 #include "dsp/EmphasisClipper.h"
 #include "dsp/ProcessingChain.h"
 #include "dsp/VintageOptoCompressor.h"
@@ -56,55 +57,45 @@ template <typename Process> void RunBlocks(benchmark::State& state, Process proc
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// The stages as the plug-in's reset leaves them.
-void Prepare(AnalogModels& a, bool hiss)
+// The four stages as the plug-in's reset leaves them, with the peak reduction in percent (0 % puts the
+// threshold at 0 dB, 60 % at -24 dB, where the material is reduced throughout), automatic make-up on, and
+// the hiss on or off.
+struct Stages
 {
-  a.SetAmount(0.0);
-  a.SetModel(AnalogModels::ModelValve);
-  a.SetRate(kRate);
-  a.SetOversampling(1);
-  a.ResetFilters();
-  a.HissOn = hiss;
-}
+  EmphasisClipper Pre, Post;
+  std::unique_ptr<VintageOptoCompressor> Compressor = NewChainCompressor();
+  AnalogModels Analog;
 
-// The peak reduction in percent: 0 % puts the threshold at 0 dB, 60 % at -24 dB, where the material is
-// reduced throughout.
-std::unique_ptr<VintageOptoCompressor> MakeCompressor(int64_t reductionPercent)
-{
-  auto c = std::make_unique<VintageOptoCompressor>();
-  c->SetRate(44100);
-  c->SetParam3(0.0);
-  c->SetSaturation(true);
-  c->SetDrive(1.0);
-  c->SetRate(kRate);
-  c->SetOversampling(1);
-  c->SetPreAnalog(false);
-  c->SetParam3(static_cast<double>(reductionPercent) / 100.0);
-  c->AutoMakeup = true;
-  return c;
-}
+  explicit Stages(int64_t reductionPercent, bool hiss = false)
+  {
+    SetUpChainStages(Refs(), kRate);
+    Compressor->SetParam3(static_cast<double>(reductionPercent) / 100.0);
+    Compressor->AutoMakeup = true;
+    Analog.HissOn = hiss;
+  }
+
+  ChainStages Refs() { return {Pre, *Compressor, Analog, Post}; }
+};
 
 void BM_AnalogModels(benchmark::State& state)
 {
-  AnalogModels a;
-  Prepare(a, state.range(0) != 0);
-  RunBlocks(state, [&](double* b) { a.RunOversampled(b, kFrames); });
+  Stages s(0, state.range(0) != 0);
+  RunBlocks(state, [&](double* b) { s.Analog.RunOversampled(b, kFrames); });
 }
 BENCHMARK(BM_AnalogModels)->ArgName("hiss")->Arg(0)->Arg(1);
 
 void BM_VintageOptoCompressor(benchmark::State& state)
 {
-  auto c = MakeCompressor(state.range(1));
-  c->Unlinked = state.range(0) != 0;
-  RunBlocks(state, [&](double* b) { c->RunOversampled(b, kFrames); });
+  Stages s(state.range(1));
+  s.Compressor->Unlinked = state.range(0) != 0;
+  RunBlocks(state, [&](double* b) { s.Compressor->RunOversampled(b, kFrames); });
 }
 BENCHMARK(BM_VintageOptoCompressor)->ArgNames({"unlinked", "reduction"})->ArgsProduct({{0, 1}, {0, 60}});
 
 void BM_EmphasisClipper(benchmark::State& state)
 {
-  EmphasisClipper e;
-  e.SetRate(kRate);
-  RunBlocks(state, [&](double* b) { e.Process(b, 2 * kFrames); });
+  Stages s(0);
+  RunBlocks(state, [&](double* b) { s.Pre.Process(b, 2 * kFrames); });
 }
 BENCHMARK(BM_EmphasisClipper);
 
@@ -136,16 +127,11 @@ BENCHMARK(BM_AutoGainVU);
 // reducing throughout ("Peak Reduction" 60 %, automatic make-up).
 void BM_ProcessingChain(benchmark::State& state)
 {
-  EmphasisClipper pre, post;
-  auto c = MakeCompressor(state.range(0));
-  AnalogModels a;
-  Prepare(a, false);
-  pre.SetRate(kRate);
-  post.SetRate(kRate);
+  Stages s(state.range(0));
   ChainSettings settings;
   settings.Makeup = 0.926100; // "Gain" 21 %
   settings.GainCompensation = true;
-  ChainStages stages{pre, *c, a, post};
+  ChainStages stages = s.Refs();
   std::vector<double> l(kFrames), r(kFrames), work(2 * kFrames), dry(2 * kFrames);
   RunBlocks(state,
             [&](double* b)

@@ -1,9 +1,9 @@
 #include "controls/ZCaptionControl.h"
 
+#include "common/VaroIds.h"
 #include "controls/ZColours.h"
 #include "platform/core/IEditorDelegate.h"
 #include "platform/core/IParam.h"
-#include "plugin/VaroTables.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "controls/ZVEditBoxControl.h"
 
+#include "common/VaroIds.h"
 #include "platform/core/IEditorDelegate.h"
 #include "platform/core/IParam.h"
-#include "plugin/VaroTables.h"
 
 using namespace iplug::igraphics;
 
@@ -37,7 +37,7 @@ void ZVEditBoxControl::Draw(IGraphics& g)
 ZVDisplayControl::ZVDisplayControl(const IRECT& bounds, int paramIdx, const IText& text, bool showLabel)
     : ZVEditBoxControl(bounds, paramIdx, text, DEFAULT_STYLE.WithShowLabel(showLabel), true, "")
 {
-  mStr = "self";
+  mStr = kInstanceListFirstText;
 }
 
 void ZVDisplayControl::OnMouseDown(float, float, const IMouseMod&)

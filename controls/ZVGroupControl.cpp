@@ -1,8 +1,8 @@
 #include "controls/ZVGroupControl.h"
 
+#include "common/VaroIds.h"
 #include "platform/core/IEditorDelegate.h"
 #include "platform/core/IParam.h"
-#include "plugin/VaroTables.h"
 
 using namespace iplug::igraphics;
 

@@ -90,7 +90,8 @@ public:
   int32_t Model = ModelTanh;
   int32_t ActiveModel = ModelTanh;
   RelaxedAtomic<bool> HissOn{true};
-  // An extra waveshaping pass that this system never runs; kept as a switch only.
+  // The switch of an extra waveshaping pass: the design keeps it, and nothing here runs the pass (the
+  // compressor's SetSaturation and the plug-in's reset only set it).
   bool Polynomial = false;
   double Amount = 0.0;
   double Drive;

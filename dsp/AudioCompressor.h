@@ -23,9 +23,11 @@ public:
   // Smallest gain reached during the last processed block.
   virtual double GetGain();
   virtual void SetRate(int rate);
+  // Generic parameter slots 0 to 2: the design keeps them, and nothing in this system sets them.
   virtual void SetParam0(double value);
   virtual void SetParam1(double value);
   virtual void SetParam2(double value);
+  // Slot 3, the peak reduction 0..1.
   virtual void SetParam3(double value);
   virtual void SetMix(double mix);
   virtual void SetSaturation(bool on);
@@ -33,7 +35,9 @@ public:
   // Drive of the embedded stage, x in units of 18 dB; returns its linear drive.
   virtual double SetDrive(double x);
   virtual void SetHiss(bool on);
-  // factor <= 0 is taken as 1, and one above kMaxFrames as kMaxFrames (a frame must fit the buffers).
+  // The compressor's own oversampling: the design keeps it, the plug-in runs it at factor 1 (its chain
+  // oversamples), and only the compressor's tests run it above. factor <= 0 is taken as 1, and one above
+  // kMaxFrames as kMaxFrames (a frame must fit the buffers).
   virtual void SetOversampling(int factor);
   virtual void SetOptionFlag(bool on);
   // Restarts the anti-alias filters and designs them again, also those of the embedded stage.
@@ -57,7 +61,10 @@ public:
   bool OptionFlag = false;
   bool Saturation = false;
   RelaxedAtomic<bool> PreAnalog{false};
+  // Runs ahead of the compression only with PreAnalog, which the plug-in turns off: kept by the design.
   AnalogModels EmbeddedAnalog;
+  // The anti-alias filters of the compressor's own oversampling, which only its tests run (see
+  // SetOversampling).
   Dsp::ButterLowPass<9, 2> UpFilter;
   Dsp::ButterLowPass<9, 2> SideFilter;
   Dsp::ButterLowPass<9, 2> DownFilter;

@@ -29,8 +29,9 @@ public:
   AudioProcessor(const AudioProcessor&) = delete;
   AudioProcessor& operator=(const AudioProcessor&) = delete;
 
-  // factor <= 0 is taken as 1, and one above kMaxFrames as kMaxFrames (a frame must fit the buffers).
-  // Designs the anti-alias filters, then UpdateCoefficients.
+  // The stage's own oversampling: the design keeps it, the plug-in runs its stages at factor 1 (its chain
+  // oversamples), and only the DSP tests run it above. factor <= 0 is taken as 1, and one above kMaxFrames
+  // as kMaxFrames (a frame must fit the buffers). Designs the anti-alias filters, then UpdateCoefficients.
   virtual void SetOversampling(int factor);
   virtual void SetMix(double mix);
   // Restarts the anti-alias filters from silence and designs them again.
@@ -49,6 +50,7 @@ public:
   RelaxedAtomic<double> Mix{1.0};
   ZeroPagesBuffer WorkBuffer;
   ZeroPagesBuffer DryBuffer;
+  // The anti-alias filters of the stage's own oversampling (see SetOversampling).
   Dsp::ButterLowPass<9, 2> UpFilter;
   Dsp::ButterLowPass<9, 2> DownFilter;
 

@@ -1,8 +1,8 @@
 #include "editor/EditorCallbacks.h"
 
+#include "common/VaroIds.h"
 #include "platform/core/IParam.h"
 #include "platform/graphics/IControl.h"
-#include "plugin/VaroTables.h"
 
 #include <cstdint>
 

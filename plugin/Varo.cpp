@@ -1,12 +1,8 @@
 #include "plugin/Varo.h"
 
-#include "controls/ZVEditBoxControl.h"
-#include "controls/ZVUMeter.h"
-#include "editor/EditorCallbacks.h"
-#include "editor/EditorLayout.h"
-#include "platform/graphics/IControl.h"
-#include "plugin/StateText.h"
+#include "dsp/ChainSetUp.h"
 #include "platform/dspfilters/Simd.h"
+#include "plugin/ParamSteps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,25 +61,9 @@ const iplug::Config& PluginIdentity()
 
 namespace
 {
-constexpr int kPlainStateBytes = 8 * kNumParams;
 constexpr int kFactorCodeForRatio[9] = {0, 0, iplug::k2x, 0, iplug::k4x, 0, 0, 0, iplug::k8x};
 constexpr int kLatencyForRatio[9] = {0, 0, 4, 0, 5, 0, 0, 0, 5};
 constexpr int kLogicTailSize = 0xffffff;
-
-// Rounded to the parameter's step (halves away from zero) and clamped to its range, also for the
-// parameters the platform does not round on set ("Input", "Output", the percentages).
-double Quantise(const IParam& param, double value)
-{
-  const double step = param.GetStep();
-  if (step > 0.0 && std::isfinite(value)) value = std::round(value / step) * step;
-  return param.Constrain(value);
-}
-
-bool SameStep(const IParam& param, double a, double b)
-{
-  const double step = param.GetStep() > 0.0 ? param.GetStep() : 1.0;
-  return std::round(a / step) == std::round(b / step);
-}
 
 // Copies count values, each one that is not finite as 0, two at a time and without a branch per value.
 void CopyFinite(const double* from, double* to, int count)
@@ -108,7 +88,7 @@ int WholeRate(double rate)
 
 // Frames the chain's buffers hold for a maximum block size: at least the pieces the platform hands over
 // (its default pieces without a block size, never more than its largest).
-int ChainFrames(int blockSize)
+int ChainFramesFor(int blockSize)
 {
   return std::clamp(blockSize, iplug::OverSampler<double>::kDefaultBlockSize, iplug::IPlugProcessor::kMaxBlockFrames);
 }
@@ -117,12 +97,6 @@ bool IsAudioThreadSource(ChangeSource source)
 {
   return source == ChangeSource::Host || source == ChangeSource::Unknown;
 }
-
-// A control whose parameter changed is drawn again; its value goes nowhere (no action, nothing sent back).
-void RedrawBoundControl(iplug::igraphics::IControl& control)
-{
-  control.SetDirty(false);
-}
 } // namespace
 
 Varo::Varo(const iplug::InstanceInfo& info) : VaroFormatBase(info, PluginIdentity())
@@ -130,15 +104,11 @@ Varo::Varo(const iplug::InstanceInfo& info) : VaroFormatBase(info, PluginIdentit
   ParamMirror[kMirrorInputGain].store(1.0);
   ParamMirror[kMirrorOutputGain].store(1.0);
   // Sized like the oversampler's construction buffers, so a block before the first reset is processed.
-  mChainFrames = iplug::OverSampler<double>::kDefaultBlockSize;
-  Chain.Reserve(mChainFrames);
-  for (auto& input : mInput) input.resize(static_cast<size_t>(mChainFrames));
+  ChainFrames = iplug::OverSampler<double>::kDefaultBlockSize;
+  Chain.Reserve(ChainFrames);
+  for (auto& input : ChainInputs) input.resize(static_cast<size_t>(ChainFrames));
 
-  Compressor = std::make_unique<VintageOptoCompressor>();
-  Compressor->SetRate(44100);
-  Compressor->SetParam3(0.0);
-  Compressor->SetSaturation(true);
-  Compressor->SetDrive(1.0);
+  Compressor = NewChainCompressor();
 
   for (int i = 0; i < kNumParams; ++i)
   {
@@ -172,9 +142,9 @@ Varo::Varo(const iplug::InstanceInfo& info) : VaroFormatBase(info, PluginIdentit
     }
   }
 
-  mOwnRecord = InstanceRegistry::Get().Add(GetChannelName());
-  OwnId = mOwnRecord->Id;
-  mSelected = mOwnRecord;
+  RegistryEntry = InstanceRegistry::Get().Add(GetChannelName());
+  OwnId = RegistryEntry->Id;
+  ShownRecord = RegistryEntry;
 
   MakeDefaultPreset(nullptr, 1);
   for (const FactoryPreset& preset : kFactoryPresets)
@@ -187,14 +157,13 @@ Varo::Varo(const iplug::InstanceInfo& info) : VaroFormatBase(info, PluginIdentit
 #else
   RestorePreset(0);
 #endif
-  SetEditorCallbacks([this] { return MakeEditorGraphics(*this); },
-                     [this](iplug::igraphics::IGraphics* g) { LayoutEditor(*this, g); });
-  mReady = true;
+  InstallEditorCallbacks();
+  Ready = true;
 }
 
 Varo::~Varo()
 {
-  mReady = false;
+  Ready = false;
   Compressor.reset();
   InstanceRegistry::Get().Remove(OwnId);
 }
@@ -205,26 +174,27 @@ Varo::~Varo()
 int Varo::SelectedIndex() const
 {
   auto& registry = InstanceRegistry::Get();
-  const auto selected = mSelected.lock();
+  const auto selected = ShownRecord.lock();
   const int position = selected ? registry.PositionOf(selected.get()) : -1;
   return position >= 0 ? position : registry.FindInstanceIndex(OwnId);
 }
 
 void Varo::SelectIndex(int position)
 {
-  if (auto record = InstanceRegistry::Get().At(position)) mSelected = std::move(record);
+  if (auto record = InstanceRegistry::Get().At(position)) ShownRecord = std::move(record);
 }
 
 InstanceRegistry::RecordPtr Varo::SelectedRecord() const
 {
   auto& registry = InstanceRegistry::Get();
-  if (auto selected = mSelected.lock(); selected && registry.PositionOf(selected.get()) >= 0) return selected;
+  if (auto selected = ShownRecord.lock(); selected && registry.PositionOf(selected.get()) >= 0)
+    return selected;
   return registry.FindById(OwnId);
 }
 
 void Varo::EditorOpened()
 {
-  mSelected = mOwnRecord;
+  ShownRecord = RegistryEntry;
   for (int i = 0; i < kNumParams; ++i) SendParameterValueFromDelegate(i, GetParam(i)->GetNormalized());
 }
 
@@ -269,7 +239,7 @@ void Varo::OnParamChange(int paramIdx, ChangeSource source, int sampleOffset)
   const double normalised = param->GetNormalized();
   const double value = param->Value();
   ParamMirror[paramIdx].store(normalised);
-  if (mOwnRecord) mOwnRecord->Values[paramIdx].store(normalised, std::memory_order_relaxed);
+  if (RegistryEntry) RegistryEntry->Values[paramIdx].store(normalised, std::memory_order_relaxed);
 
   switch (paramIdx)
   {
@@ -362,7 +332,7 @@ void Varo::ApplyLinkIO(int edited, double editedValue)
   ParamMirror[partnerGainSlot].store(std::exp(p->Value() * kNeperPerDb), std::memory_order_relaxed);
   const double normalised = p->GetNormalized();
   ParamMirror[partner].store(normalised);
-  if (mOwnRecord) mOwnRecord->Values[partner].store(normalised, std::memory_order_relaxed);
+  if (RegistryEntry) RegistryEntry->Values[partner].store(normalised, std::memory_order_relaxed);
   TellHostOfEdit(partner, normalised);
 }
 
@@ -392,10 +362,10 @@ void Varo::Reconfigure(bool onAudioThread)
     // Everything that allocates comes first, and nothing is changed before all of it is in place: a set-up
     // that runs out of memory leaves the instance working as it was, and the next set-up tries again.
     // Buffers only grow, so they keep serving the frames of the last set-up meanwhile.
-    const int frames = ChainFrames(blockSize);
+    const int frames = ChainFramesFor(blockSize);
     const size_t values = static_cast<size_t>(frames);
     Chain.Reserve(frames);
-    for (auto& input : mInput)
+    for (auto& input : ChainInputs)
       if (input.size() < values) input.resize(values);
     OversamplingStage.Reserve(code, std::max({blockSize, OversamplingStage.GetBlockSize(),
                                               iplug::OverSampler<double>::kDefaultBlockSize}));
@@ -403,7 +373,7 @@ void Varo::Reconfigure(bool onAudioThread)
     SampleRateHz = rate;
     BlockSize = blockSize;
     ConnectedInputs = inputs;
-    mChainFrames = frames;
+    ChainFrames = frames;
 
     for (AutoGainVU* f : {&InputMeterL, &InputMeterR, &OutputMeterL, &OutputMeterR})
       f->SetTimeConstants(SampleRateHz, !onAudioThread);
@@ -422,24 +392,7 @@ void Varo::Reconfigure(bool onAudioThread)
     SetLatency(kLatencyForRatio[ratio]);
     OversamplingStage.Reset(BlockSize);
 
-    Compressor->SetRate(dspRate);
-    Compressor->SetOversampling(1);
-    Compressor->SetPreAnalog(false);
-    for (int c = 0; c < 2; ++c)
-    {
-      Compressor->FastEnvelope[c].Level = 0.0;
-      Compressor->SlowEnvelope[c].Level = 0.0;
-      Compressor->ChannelGain[c] = 1.0;
-    }
-
-    Analog.SetAmount(0.0);
-    Analog.SetModel(AnalogModels::ModelValve);
-    Analog.SetRate(dspRate);
-    Analog.SetOversampling(1);
-    Analog.ResetFilters();
-    Analog.Polynomial = false;
-    PreEmphasis.SetRate(dspRate);
-    PostEmphasis.SetRate(dspRate);
+    SetUpChainStages({PreEmphasis, *Compressor, Analog, PostEmphasis}, dspRate);
   }
 
   if (GetHost() == iplug::kHostLogic) SetTailSize(kLogicTailSize);
@@ -466,7 +419,7 @@ void Varo::ProcessBlock(double** inputs, double** outputs, int nFrames)
     OnParamChange(kAutoGainEnable, ChangeSource::Unknown);
   }
 
-  mChainCalls.store(0, std::memory_order_relaxed);
+  ChainCallsInBlock.store(0, std::memory_order_relaxed);
   // The host's inputs are read only (a host may use them again after the call). The chain works on copies,
   // in which a mono input is copied to both channels and a sample that is not a number (or infinite),
   // which would stay in every filter and follower state for good, is taken as silence before anything
@@ -474,8 +427,8 @@ void Varo::ProcessBlock(double** inputs, double** outputs, int nFrames)
   int done = 0;
   do
   {
-    const int n = std::min(mChainFrames, nFrames - done);
-    double* in[2] = {mInput[0].data(), mInput[1].data()};
+    const int n = std::min(ChainFrames, nFrames - done);
+    double* in[2] = {ChainInputs[0].data(), ChainInputs[1].data()};
     double* out[2] = {outputs[0] + done, outputs[1] + done};
     CopyFinite(inputs[0] + done, in[0], n);
     if (ConnectedInputs == 1)
@@ -494,7 +447,7 @@ void Varo::ProcessBlock(double** inputs, double** outputs, int nFrames)
 
 void Varo::ProcessOversampledBlock(double** inputs, double** outputs, int n)
 {
-  mChainCalls.store(mChainCalls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  ChainCallsInBlock.store(ChainCallsInBlock.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   ProcessChainPiece(inputs[0], inputs[1], outputs[0], outputs[1], n, OversamplingStage.CallsToCome() > 0);
 }
 
@@ -531,140 +484,7 @@ void Varo::ProcessChainPiece(const double* in0, const double* in1, double* out0,
   Chain.Run(settings, stages, in0, in1, out0, out1, n, more);
 
   // Also when bypassed: the compressor did not run, so the record keeps showing its last gain.
-  if (mOwnRecord) mOwnRecord->GainReduction.store(Compressor->GetGain(), std::memory_order_relaxed);
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Idle
-
-void Varo::OnIdle()
-{
-  if (!mReady) return;
-  auto& registry = InstanceRegistry::Get();
-  const int own = registry.FindInstanceIndex(OwnId);
-  InstanceRecord* record = own >= 0 ? mOwnRecord.get() : nullptr;
-
-  if (record)
-  {
-    const double input = GetParam(kInput)->Value();
-    record->InputLevelL.store(InputMeterL.LevelDb + input, std::memory_order_relaxed);
-    record->InputLevelR.store(InputMeterR.LevelDb + input, std::memory_order_relaxed);
-    record->OutputLevelL.store(OutputMeterL.LevelDb, std::memory_order_relaxed);
-    record->OutputLevelR.store(OutputMeterR.LevelDb, std::memory_order_relaxed);
-    registry.SetName(OwnId, std::to_string(own) + ". " + GetChannelName());
-  }
-
-  const bool editorOpen = IsEditorOpen();
-  const bool held = editorOpen && NControlsCaptured() > 0;
-  if (record && !held) FollowOwnRecord(*record, editorOpen);
-  if (Mirror(kAutoGainEnable) != 0.0 && !held) StepAutoInputGain();
-  if (Mirror(kAutoPeakReduction) != 0.0) StepAutoPeakReduction(record);
-  if (iplug::igraphics::IGraphics* ui = GetUI()) FeedEditor(*ui, record);
-}
-
-void Varo::FeedEditor(iplug::igraphics::IGraphics& ui, const InstanceRecord* own)
-{
-  using namespace iplug::igraphics;
-  auto& registry = InstanceRegistry::Get();
-  auto levelFactor = [](const std::atomic<double>& dB)
-  { return std::exp(dB.load(std::memory_order_relaxed) * kNeperPerDb); };
-
-  auto shown = SelectedRecord();
-  if (!shown) return;
-  if (IControl* led = ui.GetControlWithTag(TagBypassLed))
-  {
-    // The unlit LED covers the lit one; hiding it lights the LED.
-    const double bypass = shown->Values[kBypass].load(std::memory_order_relaxed);
-    led->Hide(bypass != 0.0);
-  }
-
-  if (auto* list = dynamic_cast<ZVDisplayControl*>(ui.GetControlWithTag(TagInstanceList)))
-  {
-    const std::vector<std::string> names = registry.Names();
-    list->ClearItems();
-    for (const std::string& name : names) list->AddItem(name.c_str());
-    // A new list says "self" until it learns the own record's name.
-    if (own && std::string_view(list->GetStr()) == "self")
-      list->SetStr(registry.NameAt(registry.PositionOf(own)).c_str());
-    const std::string text = list->GetStr();
-    for (size_t i = 0; i < names.size(); ++i)
-    {
-      if (names[i] != text) continue;
-      const auto record = registry.At(static_cast<int>(i));
-      if (!record) continue;
-      mSelected = record;
-      for (int p = 0; p < kNumParams; ++p)
-        SendParameterValueFromDelegate(p, record->Values[p].load(std::memory_order_relaxed));
-    }
-    shown = SelectedRecord();
-    if (!shown) return;
-  }
-
-  if (auto* meter = dynamic_cast<ZVUMeter*>(ui.GetControlWithTag(TagInputMeter)))
-  {
-    meter->SetLevel(0, levelFactor(shown->InputLevelL));
-    meter->SetLevel(1, levelFactor(shown->InputLevelR));
-  }
-  if (auto* meter = dynamic_cast<ZVUMeter*>(ui.GetControlWithTag(TagOutputMeter)))
-  {
-    meter->SetLevel(0, levelFactor(shown->OutputLevelL));
-    meter->SetLevel(1, levelFactor(shown->OutputLevelR));
-  }
-  if (auto* needle = dynamic_cast<ZVUMeterVintage*>(ui.GetControlWithTag(TagReductionMeter)))
-    needle->SetNeedleInput(shown->GainReduction.load(std::memory_order_relaxed));
-}
-
-void Varo::FollowOwnRecord(InstanceRecord& own, bool editorOpen)
-{
-  const uint32_t edits = own.TakeRemoteEdits();
-  for (int i = 0; i < kNumParams; ++i)
-  {
-    if ((edits & (1u << i)) == 0) continue;
-    const double value = own.Values[i].load(std::memory_order_relaxed);
-    if (value == GetParam(i)->GetNormalized()) continue; // a NaN always differs
-    SetParameterValue(i, value);
-    if (editorOpen) ForControlWithParam(i, RedrawBoundControl);
-  }
-}
-
-void Varo::SetParameterIfChanged(int paramIdx, double value)
-{
-  IParam* param = GetParam(paramIdx);
-  const double target = Quantise(*param, value);
-  if (SameStep(*param, target, param->Value())) return;
-  param->Set(target);
-  SetParameterValue(paramIdx, param->GetNormalized());
-}
-
-void Varo::StepAutoInputGain()
-{
-  const double g = std::min(InputMeterR.SuggestedGain.load(), InputMeterL.SuggestedGain.load());
-  const double d = kDbPerNeper * std::log(std::fabs(g));
-  if (!std::isfinite(d)) return;
-  const double input = GetParam(kInput)->Value();
-  if (std::floor(input * 100.0) / 100.0 == std::floor(d * 100.0) / 100.0) return;
-  SetParameterIfChanged(kInput, d);
-}
-
-void Varo::StepAutoPeakReduction(const InstanceRecord* own)
-{
-  if (!own) return;
-  const double reduction = std::fabs(kDbPerNeper * std::log(std::fabs(own->GainReduction.load())));
-  if (std::isfinite(reduction)) GrNowDb = std::round(reduction);
-
-  if (GrNowDb > GrPeakDb) GrPeakDb = GrNowDb.load();
-  if (GrTargetDb > GrPeakDb)
-  {
-    PeakReductionDb = std::max(-60.0, PeakReductionDb - 0.5);
-    GrPeakDb = GrPeakDb - 1.0;
-  }
-  if (GrPeakDb > GrTargetDb)
-  {
-    PeakReductionDb = std::min(0.0, PeakReductionDb + 0.5);
-    GrPeakDb = GrPeakDb - 1.0;
-  }
-  // abs(PeakReductionDb) / 40 normalised, i.e. 2.5 % per dB, 100 % from 40 dB on.
-  SetParameterIfChanged(kPeakReduction, 2.5 * std::fabs(PeakReductionDb.load()));
+  if (RegistryEntry) RegistryEntry->GainReduction.store(Compressor->GetGain(), std::memory_order_relaxed);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -690,8 +510,8 @@ bool Varo::HandleEditorMessage(int msgTag, int ctrlTag, int dataSize, const void
       const bool save = msgTag == MsgSavePresetFile;
       std::string reason;
       // A file that could not be written or read is the user's to know about: the editor that asked says so.
-      if (!(save ? SavePresetFile(file.c_str(), &reason) : LoadPresetFile(file.c_str(), &reason)) && GetUI())
-        ShowPresetFileFailure(*GetUI(), save, file, reason);
+      if (!(save ? SavePresetFile(file.c_str(), &reason) : LoadPresetFile(file.c_str(), &reason)))
+        ReportPresetFileFailure(save, file, reason);
     }
     break;
   case MsgRestorePreset:
@@ -707,121 +527,4 @@ bool Varo::HandleEditorMessage(int msgTag, int ctrlTag, int dataSize, const void
     break;
   }
   return true;
-}
-
-// ---------------------------------------------------------------------------------------------------
-// State
-
-bool Varo::SerializeState(IByteChunk& chunk)
-{
-  std::array<double, kNumParams> normalised{};
-  for (int i = 0; i < kNumParams; ++i) normalised[i] = GetParam(i)->GetNormalized();
-  const EditorSize size{GetEditorWidth(), GetEditorHeight(), GetEditorScale()};
-  const std::string text = WriteStateText(normalised, size, GetVersionText().c_str());
-  const int32_t length = static_cast<int32_t>(text.size());
-  chunk.Put(&length);
-  chunk.PutBytes(text.data(), length);
-  return !chunk.Empty();
-}
-
-namespace
-{
-// The text of a state block at startPos: empty unless a length N >= 1 lies there and N bytes follow,
-// cut before the first NUL.
-std::string_view BlockText(const IByteChunk& chunk, int startPos, int32_t& length)
-{
-  length = 0;
-  if (chunk.Get(&length, startPos) < 0 || length < 1 || !chunk.HasBytes(startPos + 4, length)) return {};
-  const char* text = reinterpret_cast<const char*>(chunk.GetData() + startPos + 4);
-  return {text, strnlen(text, static_cast<size_t>(length))};
-}
-} // namespace
-
-bool Varo::LooksLikeDamagedBlock(const IByteChunk& chunk, int startPos) const
-{
-  // A length that claims more than the chunk holds is read as plain values, as those have no length of
-  // their own. Plain values never begin their second word with '{' or a byte-order mark ("Gain" is a
-  // whole percentage), so text that does is a state block cut short.
-  int32_t length = 0;
-  if (chunk.Get(&length, startPos) < 0 || length < 1 || chunk.HasBytes(startPos + 4, length)) return false;
-  uint8_t first = 0;
-  if (chunk.Get(&first, startPos + 4) < 0) return false;
-  return first == '{' || first == 0xEF;
-}
-
-int Varo::MeasureSerializedState(const IByteChunk& chunk, int startPos) const
-{
-  if (LooksLikeDamagedBlock(chunk, startPos)) return -1;
-  return VaroFormatBase::MeasureSerializedState(chunk, startPos);
-}
-
-bool Varo::PeekSerializedState(const IByteChunk& chunk, int startPos,
-                               std::vector<std::optional<double>>& values) const
-{
-  values.assign(kNumParams, std::nullopt);
-  if (startPos < 0) return false;
-  int32_t length = 0;
-  const std::string_view text = BlockText(chunk, startPos, length);
-  if (text.empty())
-  {
-    if (LooksLikeDamagedBlock(chunk, startPos)) return false;
-    return VaroFormatBase::PeekSerializedState(chunk, startPos, values);
-  }
-  const auto parsed = ParseStateText(text);
-  if (!parsed) return false;
-  // What the reader would store: from normalised by the shape, rounded to the step, clamped.
-  for (const auto& [index, normalised] : parsed->values)
-  {
-    const IParam* param = GetParam(index);
-    values[static_cast<size_t>(index)] = param->Constrain(param->FromNormalized(normalised));
-  }
-  return true;
-}
-
-int Varo::RestoreSerializedState(const IByteChunk& chunk, int startPos)
-{
-  if (startPos < 0) return -1;
-  int32_t length = 0;
-  const std::string_view text = BlockText(chunk, startPos, length);
-
-  if (!text.empty())
-  {
-    // Everything is checked before anything is applied: a damaged block changes nothing.
-    const auto parsed = ParseStateText(text);
-    if (!parsed) return -1;
-    for (const auto& [index, normalised] : parsed->values) GetParam(index)->SetNormalized(normalised);
-
-    IByteChunk sizeRecord;
-    sizeRecord.Put(&parsed->size.width);
-    sizeRecord.Put(&parsed->size.height);
-    sizeRecord.Put(&parsed->size.scale);
-    UnserializeEditorSize(sizeRecord, 0);
-
-    for (int i = 0; i < kNumParams; ++i)
-    {
-      OnParamChange(i, ChangeSource::Preset, -1);
-      OnParamChangeUI(i, ChangeSource::Preset);
-    }
-    return startPos + 4 + length;
-  }
-
-  // Older format: 18 plain doubles at startPos itself.
-  if (LooksLikeDamagedBlock(chunk, startPos) || !chunk.HasBytes(startPos, kPlainStateBytes)) return -1;
-  if (PlainValuesReachThisInstance()) return UnserializeParams(chunk, startPos);
-
-  const auto record = SelectedRecord();
-  if (!record) return -1;
-  RestorePlainValuesIntoRecord(*record, chunk, startPos);
-  return startPos + kPlainStateBytes;
-}
-
-void Varo::RestorePlainValuesIntoRecord(InstanceRecord& record, const IByteChunk& chunk, int startPos)
-{
-  int pos = startPos;
-  for (int i = 0; i < kNumParams; ++i)
-  {
-    double value = 0.0;
-    pos = chunk.Get(&value, pos);
-    record.StoreRemote(i, GetParam(i)->ToNormalized(value));
-  }
 }

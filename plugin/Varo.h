@@ -30,6 +30,7 @@ using VaroFormatBase = iplug::IPlugAAX;
 #include <array>
 #include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 // The identity record every deliverable gives the platform.
@@ -63,7 +64,7 @@ public:
   void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
   void ReconfigureDsp() override;
 
-  // ---- Editor ----
+  // ---- Editor (defined in editor/) ----
   // Builds the whole editor on a fresh graphics context; run once per opening by the layout callback.
   void CreateGUI(iplug::igraphics::IGraphics& g);
 
@@ -76,9 +77,9 @@ public:
   // record. Never outside the list while the own record exists.
   int SelectedIndex() const;
   void SelectIndex(int position);
-  InstanceRecord* OwnRecord() const { return mOwnRecord.get(); }
+  InstanceRecord* OwnRecord() const { return RegistryEntry.get(); }
   int GetOversamplingRatio() const { return OversamplingRatio; }
-  int NChainCallsInLastBlock() const { return mChainCalls.load(std::memory_order_relaxed); }
+  int NChainCallsInLastBlock() const { return ChainCallsInBlock.load(std::memory_order_relaxed); }
   double GetPeakReductionDb() const { return PeakReductionDb; }
   double GetGrTargetDb() const { return GrTargetDb; }
   double GetGrPeakDb() const { return GrPeakDb; }
@@ -108,10 +109,16 @@ private:
   void FollowOwnRecord(InstanceRecord& own, bool editorOpen);
   void StepAutoInputGain();
   void StepAutoPeakReduction(const InstanceRecord* own);
-  // Feeds the open editor's tagged controls from the selected record.
-  void FeedEditor(iplug::igraphics::IGraphics& ui, const InstanceRecord* own);
   // Sets a parameter through the user-interface path only when its value at its step changes.
   void SetParameterIfChanged(int paramIdx, double value);
+
+  // The editor's half of the class, defined in editor/ (which builds on this class, never the reverse).
+  // Hands the platform the graphics factory and the layout callback.
+  void InstallEditorCallbacks();
+  // Feeds the open editor's tagged controls from the selected record.
+  void FeedEditor(iplug::igraphics::IGraphics& ui, const InstanceRecord* own);
+  // Tells the user in the open editor, if any, that a preset file could not be saved or loaded, and why.
+  void ReportPresetFileFailure(bool save, const std::string& path, const std::string& reason);
 
   // Members, in the order the plug-in builds them.
   iplug::OverSampler<double> OversamplingStage{iplug::k4x, true, 2, 2};
@@ -130,7 +137,7 @@ private:
   std::unique_ptr<VintageOptoCompressor> Compressor;
   int OwnId = -1;
   // The record the editor shows; touched only on the user-interface thread.
-  std::weak_ptr<InstanceRecord> mSelected;
+  std::weak_ptr<InstanceRecord> ShownRecord;
   EmphasisClipper PreEmphasis;
   EmphasisClipper PostEmphasis;
   AnalogModels Analog;
@@ -140,14 +147,16 @@ private:
   RelaxedAtomic<double> GrPeakDb{0.0};
   RelaxedAtomic<double> PeakReductionDb{0.0};
 
-  InstanceRegistry::RecordPtr mOwnRecord;
-  // The chain's copies of the two inputs for mChainFrames frames, and its runner with its work buffers;
+  // The instance's own record in the registry.
+  InstanceRegistry::RecordPtr RegistryEntry;
+  // The chain's copies of the two inputs for ChainFrames frames, and its runner with its work buffers;
   // sized by the reset (never on the audio thread unless the block size is unchanged, so no allocation
   // there). The mode the runner's kept-back frames were read with.
-  int mChainFrames = 0;
-  std::array<std::vector<double>, 2> mInput;
+  int ChainFrames = 0;
+  std::array<std::vector<double>, 2> ChainInputs;
   ProcessingChain Chain;
   int ChainMode = -1;
-  std::atomic<int> mChainCalls{0};
-  std::atomic<bool> mReady{false};
+  std::atomic<int> ChainCallsInBlock{0};
+  // True from the end of the constructor to the start of the destructor; the idle tick does nothing outside.
+  std::atomic<bool> Ready{false};
 };

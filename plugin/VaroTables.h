@@ -1,62 +1,11 @@
 #pragma once
 
+#include "common/VaroIds.h"
 #include "dsp/Decibels.h"
 
 #include <array>
 
-// The plug-in's compiled-in tables: parameter order and descriptions, factory presets, and the ids
-// shared with the editor.
-
-// The 18 parameters in host order.
-enum ParameterIndex : int
-{
-  kGain = 0,
-  kAutoMakeupGain,
-  kGainCompensation,
-  kPeakReduction,
-  kGainReductionTarget,
-  kAutoPeakReduction,
-  kCompLimit,
-  kBypass,
-  kMode,
-  kAnalog,
-  kHiss,
-  kInput,
-  kOutput,
-  kLinkIO,
-  kWetOut,
-  kDryOut,
-  kAutoGainTarget,
-  kAutoGainEnable,
-  kNumParams
-};
-
-enum EditorMessage : int
-{
-  MsgSendToGroup = 0,
-  MsgSendToAll = 1,
-  MsgTextEntered = 99,
-  MsgRestorePreset = 100,
-  MsgLoadPresetFile = 101,
-  MsgSavePresetFile = 102,
-};
-
-enum ControlTag : int
-{
-  TagBypassLed = 99,
-  TagInputMeter = 100,
-  TagOutputMeter = 101,
-  TagInstanceList = 102,
-  TagReductionMeter = 103,
-};
-
-enum EMode : int
-{
-  kModeStereo = 0,
-  kModeDualMono = 1,
-  kModeMid = 2,
-  kModeSide = 3,
-};
+// The plug-in's compiled-in tables: the parameters' descriptions and the factory presets.
 
 enum class ParamKind
 {
@@ -82,7 +31,8 @@ struct ParamInfo
 };
 
 inline constexpr int kNumPresets = 11;
-inline constexpr int kFlagMeta = 16; // passed for three parameters, as the table gives it
+// 16, the platform's meta flag: "Peak Reduction", "Input" and "Output" carry it, and nothing reads it.
+inline constexpr int kFlagMeta = 16;
 
 inline constexpr std::array<ParamInfo, kNumParams> kParamTable{{
     {"Gain", ParamKind::Percentage, 21, 0, 100, 1, "%", 0, {}},

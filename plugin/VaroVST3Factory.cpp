@@ -27,7 +27,8 @@ constexpr const char* kVendorUrl = "";
 constexpr const char* kVendorEmail = "";
 constexpr const char* kSubCategories = "Fx|Dynamics";
 constexpr const char* kSdkVersion = "VST 3.6.13";
-constexpr int32 kClassFlags = 2; // simple mode; not distributable
+// Simple mode; not distributable (kDistributable clear).
+constexpr int32 kClassFlags = Vst::kSimpleModeSupported;
 constexpr int32 kFactoryFlags = PFactoryInfo::kUnicode;
 
 // The class id: the words 0xF2AEE70D, 0x00DE4F4E, "BrSl" and "9xSg", each big-endian (the byte order of

@@ -1,7 +1,7 @@
 #pragma once
-// The interfaces between an AAX host and the plug-in, declared in our own words for what the plug-in's AAX
-// glue calls. They are abstract classes with virtual operations only, so a host built apart from the
-// plug-in library (our tests, loading it with dlopen) reaches the same objects through the same tables.
+// The interfaces between an AAX host and the plug-in, as far as the plug-in's AAX glue calls them. They are
+// abstract classes with virtual operations only, so a host built apart from the plug-in library (our tests,
+// loading it with dlopen) reaches the same objects through the same tables.
 //
 // Host side: the host services, the collection and descriptors the description fills, the controller and
 // automation delegate of an instance, the view container of its editor, the transport.

@@ -1,5 +1,5 @@
 #pragma once
-// Our own declaration of the few AAX types, constants and error codes the plug-in's AAX glue uses.
+// The few AAX types, constants and error codes the plug-in's AAX glue uses.
 // No AAX SDK exists on this system: these stand in for it, and our tests play the host. Every value
 // that a host or a stored project sees (result codes, type ids, the chunk header) is fixed here.
 

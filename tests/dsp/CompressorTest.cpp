@@ -1,5 +1,6 @@
 #include "dsp/VintageOptoCompressor.h"
 
+#include "dsp/ChainSetUp.h"
 #include "tests/dsp/Signals.h"
 
 #include <gtest/gtest.h>
@@ -19,11 +20,7 @@ using testsignals::ToDb;
 // A compressor built and reset as the plug-in does: constructed for 44100 Hz, then set to rate.
 std::unique_ptr<VintageOptoCompressor> MakeCompressor(int rate, double peakReduction, int factor = 1)
 {
-  auto c = std::make_unique<VintageOptoCompressor>();
-  c->SetRate(44100);
-  c->SetParam3(0.0);
-  c->SetSaturation(true);
-  c->SetDrive(1.0);
+  auto c = NewChainCompressor();
   c->SetRate(rate);
   c->SetOversampling(factor);
   c->SetPreAnalog(false);

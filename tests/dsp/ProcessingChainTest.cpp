@@ -1,4 +1,5 @@
 #include "dsp/ProcessingChain.h"
+#include "dsp/ChainSetUp.h"
 
 #include "tests/InstructionSets.h"
 #include "tests/dsp/Signals.h"
@@ -18,34 +19,21 @@ using testsignals::StereoSine;
 
 constexpr int kRate = 192000;
 
-// The four stages as the plug-in's reset leaves them, with a chosen peak reduction.
+// The four stages as the plug-in's reset leaves them, with a chosen peak reduction, the compressor's
+// make-up on, and the analog stage's per-instance variance and hiss generator fixed.
 struct Stages
 {
   EmphasisClipper Pre, Post;
-  std::unique_ptr<VintageOptoCompressor> Compressor = std::make_unique<VintageOptoCompressor>();
+  std::unique_ptr<VintageOptoCompressor> Compressor = NewChainCompressor();
   AnalogModels Analog;
 
   explicit Stages(double peakReduction)
   {
-    VintageOptoCompressor& c = *Compressor;
-    c.SetRate(44100);
-    c.SetParam3(0.0);
-    c.SetSaturation(true);
-    c.SetDrive(1.0);
-    c.SetRate(kRate);
-    c.SetOversampling(1);
-    c.SetPreAnalog(false);
-    c.SetParam3(peakReduction);
-    c.AutoMakeup = true;
     Analog.Variance = 0.03;
-    Analog.SetAmount(0.0);
-    Analog.SetModel(AnalogModels::ModelValve);
-    Analog.SetRate(kRate);
-    Analog.SetOversampling(1);
-    Analog.ResetFilters();
+    SetUpChainStages(Refs(), kRate);
     Analog.HissState = 12345;
-    Pre.SetRate(kRate);
-    Post.SetRate(kRate);
+    Compressor->SetParam3(peakReduction);
+    Compressor->AutoMakeup = true;
   }
 
   ChainStages Refs() { return {Pre, *Compressor, Analog, Post}; }
