@@ -87,13 +87,19 @@ public:
   void SetTooltip(const char* tip) { mTooltip = tip ? tip : ""; }
   const std::string& GetTooltip() const { return mTooltip; }
   IGraphics* GetUI() const { return mGraphics; }
+  // The context the control draws in and answers to, and the tag and group it is found by there: set by the
+  // context when it takes the control.
+  void SetGraphics(IGraphics* graphics, int tag = kNoTag, const char* group = "")
+  {
+    mGraphics = graphics;
+    mTag = tag;
+    mGroup = group ? group : "";
+  }
   IEditorDelegate* GetDelegate() const { return mGraphics ? mGraphics->GetDelegate() : nullptr; }
   // The parameter prompt for a bound value, else nothing.
   void PromptUserInput(int valIdx = 0);
 
 protected:
-  friend class IGraphics;
-  friend class InEditorUIProvider;
   IRECT mRECT, mTargetRECT;
   IGraphics* mGraphics = nullptr;
   int mTag = kNoTag;

@@ -1,14 +1,93 @@
-#include "platform/graphics/IGraphics.h"
+#include "platform/graphics/IGraphicsDrawing.h"
 
 #include "platform/graphics/IGraphicsPrivate.h"
+
+#include <cstring>
 
 namespace iplug::igraphics
 {
 
 // ---------------------------------------------------------------------------------------------
+// Surface, frames and output
+
+IGraphicsDrawing::~IGraphicsDrawing()
+{
+  for (auto& frame : mLayerStack) cairo_destroy(frame.cr);
+  if (mCairo) cairo_destroy(mCairo);
+  if (mSurface) cairo_surface_destroy(mSurface);
+}
+
+void IGraphicsDrawing::ResetSurface(int deviceWidth, int deviceHeight, float scale)
+{
+  if (mCairo) cairo_destroy(mCairo);
+  if (mSurface) cairo_surface_destroy(mSurface);
+  mScale = scale;
+  mSurface =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, deviceWidth), std::max(1, deviceHeight));
+  mCairo = cairo_create(mSurface);
+  cairo_font_options_t* options = cairo_font_options_create();
+  // Unhinted metrics keep text at the same layout place at every scale.
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  cairo_set_font_options(mCairo, options);
+  cairo_font_options_destroy(options);
+  cairo_scale(mCairo, scale, scale);
+}
+
+void IGraphicsDrawing::BeginFrame(const std::vector<IRECT>& areas)
+{
+  cairo_t* cr = mCairo;
+  cairo_save(cr);
+  cairo_new_path(cr);
+  for (const IRECT& a : areas) cairo_rectangle(cr, a.L, a.T, a.W(), a.H());
+  cairo_clip(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgba(cr, 0, 0, 0, 1);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+}
+
+void IGraphicsDrawing::EndFrame()
+{
+  cairo_restore(mCairo);
+  cairo_surface_flush(mSurface);
+}
+
+void IGraphicsDrawing::DrawClipped(const IRECT& r, const std::function<void()>& draw)
+{
+  cairo_t* cr = mCairo;
+  cairo_save(cr);
+  cairo_rectangle(cr, r.L, r.T, r.W(), r.H());
+  cairo_clip(cr);
+  cairo_new_path(cr);
+  draw();
+  cairo_restore(cr);
+}
+
+bool IGraphicsDrawing::WritePNG(const char* path) const
+{
+  return path && cairo_surface_write_to_png(mSurface, path) == CAIRO_STATUS_SUCCESS;
+}
+
+IColor IGraphicsDrawing::GetPixel(int x, int y) const
+{
+  const int w = cairo_image_surface_get_width(mSurface), h = cairo_image_surface_get_height(mSurface);
+  if (x < 0 || y < 0 || x >= w || y >= h) return COLOR_TRANSPARENT;
+  cairo_surface_flush(mSurface);
+  const unsigned char* row =
+      cairo_image_surface_get_data(mSurface) + y * cairo_image_surface_get_stride(mSurface);
+  uint32_t px;
+  std::memcpy(&px, row + x * 4, 4);
+  const int a = static_cast<int>(px >> 24);
+  auto unpremultiply = [a](uint32_t v) { return a == 0 ? 0 : static_cast<int>((v * 255 + a / 2) / a); };
+  return {a, unpremultiply((px >> 16) & 0xff), unpremultiply((px >> 8) & 0xff), unpremultiply(px & 0xff)};
+}
+
+// ---------------------------------------------------------------------------------------------
 // Primitives
 
-void IGraphics::SetSource(cairo_t* cr, const IPattern& pattern, const IBlend* blend)
+void IGraphicsDrawing::SetSource(cairo_t* cr, const IPattern& pattern, const IBlend* blend)
 {
   const float weight = BlendWeight(blend);
   cairo_set_operator(cr, ToCairoOperator(blend));
@@ -28,7 +107,7 @@ void IGraphics::SetSource(cairo_t* cr, const IPattern& pattern, const IBlend* bl
   cairo_pattern_destroy(p);
 }
 
-void IGraphics::Fill(const IPattern& p, const IBlend* blend)
+void IGraphicsDrawing::Fill(const IPattern& p, const IBlend* blend)
 {
   cairo_t* cr = Ctx();
   SetSource(cr, p, blend);
@@ -36,7 +115,8 @@ void IGraphics::Fill(const IPattern& p, const IBlend* blend)
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 }
 
-void IGraphics::Stroke(const IPattern& p, const IBlend* blend, float thickness, const IStrokeOptions& options)
+void IGraphicsDrawing::Stroke(const IPattern& p, const IBlend* blend, float thickness,
+                              const IStrokeOptions& options)
 {
   cairo_t* cr = Ctx();
   SetSource(cr, p, blend);
@@ -55,14 +135,14 @@ void IGraphics::Stroke(const IPattern& p, const IBlend* blend, float thickness, 
   cairo_set_miter_limit(cr, 10.);
 }
 
-void IGraphics::FillRect(const IColor& c, const IRECT& r, const IBlend* blend)
+void IGraphicsDrawing::FillRect(const IColor& c, const IRECT& r, const IBlend* blend)
 {
   cairo_new_path(Ctx());
   cairo_rectangle(Ctx(), r.L, r.T, r.W(), r.H());
   Fill(c, blend);
 }
 
-void IGraphics::DrawRect(const IColor& c, const IRECT& r, const IBlend* blend, float thickness)
+void IGraphicsDrawing::DrawRect(const IColor& c, const IRECT& r, const IBlend* blend, float thickness)
 {
   cairo_new_path(Ctx());
   // Strokes centred on the edge, inset so that the whole line stays inside the rectangle.
@@ -71,7 +151,7 @@ void IGraphics::DrawRect(const IColor& c, const IRECT& r, const IBlend* blend, f
   Stroke(c, blend, thickness);
 }
 
-void IGraphics::PathRoundRect(const IRECT& r, float cornerRadius)
+void IGraphicsDrawing::PathRoundRect(const IRECT& r, float cornerRadius)
 {
   cairo_t* cr = Ctx();
   const float rad = std::clamp(cornerRadius, 0.f, 0.5f * std::min(r.W(), r.H()));
@@ -88,15 +168,15 @@ void IGraphics::PathRoundRect(const IRECT& r, float cornerRadius)
   cairo_close_path(cr);
 }
 
-void IGraphics::FillRoundRect(const IColor& c, const IRECT& r, float cornerRadius, const IBlend* blend)
+void IGraphicsDrawing::FillRoundRect(const IColor& c, const IRECT& r, float cornerRadius, const IBlend* blend)
 {
   cairo_new_path(Ctx());
   PathRoundRect(r, cornerRadius);
   Fill(c, blend);
 }
 
-void IGraphics::DrawRoundRect(const IColor& c, const IRECT& r, float cornerRadius, const IBlend* blend,
-                              float thickness)
+void IGraphicsDrawing::DrawRoundRect(const IColor& c, const IRECT& r, float cornerRadius, const IBlend* blend,
+                                     float thickness)
 {
   cairo_new_path(Ctx());
   const float h = 0.5f * thickness;
@@ -104,14 +184,15 @@ void IGraphics::DrawRoundRect(const IColor& c, const IRECT& r, float cornerRadiu
   Stroke(c, blend, thickness);
 }
 
-void IGraphics::FillCircle(const IColor& c, float cx, float cy, float r, const IBlend* blend)
+void IGraphicsDrawing::FillCircle(const IColor& c, float cx, float cy, float r, const IBlend* blend)
 {
   cairo_new_path(Ctx());
   cairo_arc(Ctx(), cx, cy, r, 0, 2 * M_PI);
   Fill(c, blend);
 }
 
-void IGraphics::DrawCircle(const IColor& c, float cx, float cy, float r, const IBlend* blend, float thickness)
+void IGraphicsDrawing::DrawCircle(const IColor& c, float cx, float cy, float r, const IBlend* blend,
+                                  float thickness)
 {
   cairo_new_path(Ctx());
   cairo_arc(Ctx(), cx, cy, r, 0, 2 * M_PI);
@@ -127,22 +208,22 @@ static void EllipsePath(cairo_t* cr, const IRECT& r)
   cairo_restore(cr);
 }
 
-void IGraphics::FillEllipse(const IColor& c, const IRECT& r, const IBlend* blend)
+void IGraphicsDrawing::FillEllipse(const IColor& c, const IRECT& r, const IBlend* blend)
 {
   cairo_new_path(Ctx());
   EllipsePath(Ctx(), r);
   Fill(c, blend);
 }
 
-void IGraphics::DrawEllipse(const IColor& c, const IRECT& r, const IBlend* blend, float thickness)
+void IGraphicsDrawing::DrawEllipse(const IColor& c, const IRECT& r, const IBlend* blend, float thickness)
 {
   cairo_new_path(Ctx());
   EllipsePath(Ctx(), r.GetPadded(-0.5f * thickness));
   Stroke(c, blend, thickness);
 }
 
-void IGraphics::FillTriangle(const IColor& c, float x1, float y1, float x2, float y2, float x3, float y3,
-                             const IBlend* blend)
+void IGraphicsDrawing::FillTriangle(const IColor& c, float x1, float y1, float x2, float y2, float x3,
+                                    float y3, const IBlend* blend)
 {
   cairo_t* cr = Ctx();
   cairo_new_path(cr);
@@ -153,8 +234,8 @@ void IGraphics::FillTriangle(const IColor& c, float x1, float y1, float x2, floa
   Fill(c, blend);
 }
 
-void IGraphics::DrawTriangle(const IColor& c, float x1, float y1, float x2, float y2, float x3, float y3,
-                             const IBlend* blend, float thickness)
+void IGraphicsDrawing::DrawTriangle(const IColor& c, float x1, float y1, float x2, float y2, float x3,
+                                    float y3, const IBlend* blend, float thickness)
 {
   cairo_t* cr = Ctx();
   cairo_new_path(cr);
@@ -165,8 +246,8 @@ void IGraphics::DrawTriangle(const IColor& c, float x1, float y1, float x2, floa
   Stroke(c, blend, thickness);
 }
 
-void IGraphics::DrawLine(const IColor& c, float x1, float y1, float x2, float y2, const IBlend* blend,
-                         float thickness, const IStrokeOptions& options)
+void IGraphicsDrawing::DrawLine(const IColor& c, float x1, float y1, float x2, float y2, const IBlend* blend,
+                                float thickness, const IStrokeOptions& options)
 {
   cairo_t* cr = Ctx();
   cairo_new_path(cr);
@@ -198,14 +279,15 @@ bool ArcPath(cairo_t* cr, float cx, float cy, float r, float a1, float a2)
 }
 } // namespace
 
-void IGraphics::DrawArc(const IColor& c, float cx, float cy, float r, float a1, float a2, const IBlend* blend,
-                        float thickness, const IStrokeOptions& options)
+void IGraphicsDrawing::DrawArc(const IColor& c, float cx, float cy, float r, float a1, float a2,
+                               const IBlend* blend, float thickness, const IStrokeOptions& options)
 {
   cairo_new_path(Ctx());
   if (ArcPath(Ctx(), cx, cy, r, a1, a2)) Stroke(c, blend, thickness, options);
 }
 
-void IGraphics::FillArc(const IColor& c, float cx, float cy, float r, float a1, float a2, const IBlend* blend)
+void IGraphicsDrawing::FillArc(const IColor& c, float cx, float cy, float r, float a1, float a2,
+                               const IBlend* blend)
 {
   cairo_t* cr = Ctx();
   cairo_new_path(cr);
@@ -219,8 +301,8 @@ void IGraphics::FillArc(const IColor& c, float cx, float cy, float r, float a1, 
   Fill(c, blend);
 }
 
-void IGraphics::DrawData(const IColor& c, const IRECT& b, const float* normY, int n, const float* normX,
-                         const IBlend* blend, float thickness, bool fill)
+void IGraphicsDrawing::DrawData(const IColor& c, const IRECT& b, const float* normY, int n,
+                                const float* normX, const IBlend* blend, float thickness, bool fill)
 {
   if (!normY || n < 2) return;
   cairo_t* cr = Ctx();
@@ -260,62 +342,62 @@ void IGraphics::DrawData(const IColor& c, const IRECT& b, const float* normY, in
     Stroke(c, blend, thickness);
 }
 
-void IGraphics::DrawRadialLine(const IColor& c, float cx, float cy, float angle, float rMin, float rMax,
-                               const IBlend* blend, float thickness)
+void IGraphicsDrawing::DrawRadialLine(const IColor& c, float cx, float cy, float angle, float rMin,
+                                      float rMax, const IBlend* blend, float thickness)
 {
   const double a = DegToRad(angle);
   const float s = static_cast<float>(std::sin(a)), k = static_cast<float>(-std::cos(a));
   DrawLine(c, cx + rMin * s, cy + rMin * k, cx + rMax * s, cy + rMax * k, blend, thickness);
 }
 
-void IGraphics::PathClear()
+void IGraphicsDrawing::PathClear()
 {
   cairo_new_path(Ctx());
 }
-void IGraphics::PathMoveTo(float x, float y)
+void IGraphicsDrawing::PathMoveTo(float x, float y)
 {
   cairo_move_to(Ctx(), x, y);
 }
-void IGraphics::PathLineTo(float x, float y)
+void IGraphicsDrawing::PathLineTo(float x, float y)
 {
   cairo_line_to(Ctx(), x, y);
 }
-void IGraphics::PathCurveTo(float x1, float y1, float x2, float y2, float x3, float y3)
+void IGraphicsDrawing::PathCurveTo(float x1, float y1, float x2, float y2, float x3, float y3)
 {
   cairo_curve_to(Ctx(), x1, y1, x2, y2, x3, y3);
 }
-void IGraphics::PathArc(float cx, float cy, float r, float a1, float a2)
+void IGraphicsDrawing::PathArc(float cx, float cy, float r, float a1, float a2)
 {
   ArcPath(Ctx(), cx, cy, r, a1, a2);
 }
-void IGraphics::PathRect(const IRECT& r)
+void IGraphicsDrawing::PathRect(const IRECT& r)
 {
   cairo_rectangle(Ctx(), r.L, r.T, r.W(), r.H());
 }
-void IGraphics::PathCircle(float cx, float cy, float r)
+void IGraphicsDrawing::PathCircle(float cx, float cy, float r)
 {
   cairo_new_sub_path(Ctx());
   cairo_arc(Ctx(), cx, cy, r, 0, 2 * M_PI);
 }
-void IGraphics::PathEllipse(const IRECT& r)
+void IGraphicsDrawing::PathEllipse(const IRECT& r)
 {
   cairo_new_sub_path(Ctx());
   EllipsePath(Ctx(), r);
 }
-void IGraphics::PathClose()
+void IGraphicsDrawing::PathClose()
 {
   cairo_close_path(Ctx());
 }
 
-void IGraphics::PathFill(const IPattern& pattern, const IBlend* blend, bool evenOdd)
+void IGraphicsDrawing::PathFill(const IPattern& pattern, const IBlend* blend, bool evenOdd)
 {
   cairo_set_fill_rule(Ctx(), evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
   Fill(pattern, blend);
   cairo_set_fill_rule(Ctx(), CAIRO_FILL_RULE_WINDING);
 }
 
-void IGraphics::PathStroke(const IPattern& pattern, float thickness, const IBlend* blend,
-                           const IStrokeOptions& options)
+void IGraphicsDrawing::PathStroke(const IPattern& pattern, float thickness, const IBlend* blend,
+                                  const IStrokeOptions& options)
 {
   Stroke(pattern, blend, thickness, options);
 }

@@ -1,4 +1,4 @@
-#include "platform/graphics/IGraphics.h"
+#include "platform/graphics/IGraphicsDrawing.h"
 
 #include "platform/graphics/IGraphicsPrivate.h"
 #include "resources/EmbeddedResources.h"
@@ -24,9 +24,20 @@ float ISVG::H() const
   return mHolder ? static_cast<float>(mHolder->h) : 0.f;
 }
 
+ILayer::ILayer(cairo_surface_t* surface, const IRECT& bounds, float scale)
+    : mSurface(surface), mRECT(bounds), mScale(scale)
+{
+}
+
 ILayer::~ILayer()
 {
   if (mSurface) cairo_surface_destroy(mSurface);
+}
+
+void ILayer::ReplaceSurface(cairo_surface_t* surface)
+{
+  if (mSurface) cairo_surface_destroy(mSurface);
+  mSurface = surface;
 }
 
 namespace
@@ -84,7 +95,7 @@ void KeepPictureLibraryLoaded()
 }
 } // namespace
 
-ISVG IGraphics::LoadSVGFromData(const char* name, const char* data, size_t size)
+ISVG IGraphicsDrawing::LoadSVGFromData(const char* name, const char* data, size_t size)
 {
   const std::string key = name ? name : "";
   if (auto it = mSVGs.find(key); it != mSVGs.end()) return {it->second};
@@ -114,7 +125,7 @@ ISVG IGraphics::LoadSVGFromData(const char* name, const char* data, size_t size)
   return {holder};
 }
 
-ISVG IGraphics::LoadSVG(const char* fileName, const char* units, float dpi)
+ISVG IGraphicsDrawing::LoadSVG(const char* fileName, const char* units, float dpi)
 {
   (void)units; // pictures are drawn in pixels at 72 dots per inch
   (void)dpi;
@@ -193,7 +204,7 @@ bool DrawRaster(cairo_t* cr, SVGHolder& svg, const IRECT& bounds, const IBlend* 
 }
 } // namespace
 
-void IGraphics::DrawSVG(const ISVG& svg, const IRECT& bounds, const IBlend* blend)
+void IGraphicsDrawing::DrawSVG(const ISVG& svg, const IRECT& bounds, const IBlend* blend)
 {
   if (!svg.IsValid() || svg.W() <= 0.f || svg.H() <= 0.f) return;
   cairo_t* cr = Ctx();
@@ -209,8 +220,8 @@ void IGraphics::DrawSVG(const ISVG& svg, const IRECT& bounds, const IBlend* blen
   cairo_restore(cr);
 }
 
-void IGraphics::DrawRotatedSVG(const ISVG& svg, float cx, float cy, float w, float h, float angle,
-                               const IBlend* blend)
+void IGraphicsDrawing::DrawRotatedSVG(const ISVG& svg, float cx, float cy, float w, float h, float angle,
+                                      const IBlend* blend)
 {
   // cairo turns a rotation that is not a number into an error that stops all later drawing.
   if (!std::isfinite(angle) || !std::isfinite(cx) || !std::isfinite(cy)) return;
@@ -223,60 +234,59 @@ void IGraphics::DrawRotatedSVG(const ISVG& svg, float cx, float cy, float w, flo
   cairo_restore(cr);
 }
 
-void IGraphics::StartLayer(IControl* owner, const IRECT& r, bool cacheable)
+void IGraphicsDrawing::StartLayer(IControl* owner, const IRECT& r, bool cacheable)
 {
   (void)owner;
   (void)cacheable;
-  auto* layer = new ILayer();
-  layer->mRECT = r;
-  layer->mScale = GetTotalScale();
-  const int w = std::max(1, static_cast<int>(std::ceil(r.W() * layer->mScale)));
-  const int h = std::max(1, static_cast<int>(std::ceil(r.H() * layer->mScale)));
-  layer->mSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  cairo_t* cr = cairo_create(layer->mSurface);
+  const int w = std::max(1, static_cast<int>(std::ceil(r.W() * mScale)));
+  const int h = std::max(1, static_cast<int>(std::ceil(r.H() * mScale)));
+  auto* layer = new ILayer(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h), r, mScale);
+  cairo_t* cr = cairo_create(layer->Surface());
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_get_font_options(mCairo, options);
   cairo_set_font_options(cr, options);
   cairo_font_options_destroy(options);
-  cairo_scale(cr, layer->mScale, layer->mScale);
+  cairo_scale(cr, mScale, mScale);
   cairo_translate(cr, -r.L, -r.T);
   mLayerStack.push_back({layer, cr});
 }
 
-ILayerPtr IGraphics::EndLayer()
+ILayerPtr IGraphicsDrawing::EndLayer()
 {
   if (mLayerStack.empty()) return nullptr;
   LayerFrame frame = mLayerStack.back();
   mLayerStack.pop_back();
   cairo_destroy(frame.cr);
-  cairo_surface_flush(frame.layer->mSurface);
+  cairo_surface_flush(frame.layer->Surface());
   return ILayerPtr(frame.layer);
 }
 
-bool IGraphics::CheckLayer(const ILayerPtr& layer) const
+bool IGraphicsDrawing::CheckLayer(const ILayerPtr& layer) const
 {
-  return layer && !layer->mInvalid && layer->mScale == GetTotalScale();
+  return layer && !layer->IsInvalid() && layer->Scale() == mScale;
 }
 
-void IGraphics::ApplyLayerDropShadow(ILayerPtr& layer, const IShadow& shadow)
+void IGraphicsDrawing::ApplyLayerDropShadow(ILayerPtr& layer, const IShadow& shadow)
 {
   if (!layer) return;
-  cairo_surface_t* src = layer->mSurface;
+  cairo_surface_t* src = layer->Surface();
+  const float scale = layer->Scale();
+  const IRECT& bounds = layer->Bounds();
   const int w = cairo_image_surface_get_width(src), h = cairo_image_surface_get_height(src);
   // The shadow is the layer's coverage filled with the shadow pattern, blurred and offset.
   cairo_surface_t* shade = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   cairo_t* cr = cairo_create(shade);
-  cairo_scale(cr, layer->mScale, layer->mScale);
-  cairo_translate(cr, -layer->mRECT.L, -layer->mRECT.T);
+  cairo_scale(cr, scale, scale);
+  cairo_translate(cr, -bounds.L, -bounds.T);
   SetSource(cr, shadow.mPattern, nullptr);
   cairo_identity_matrix(cr);
   cairo_mask_surface(cr, src, 0, 0);
   cairo_destroy(cr);
-  BoxBlur(shade, static_cast<int>(std::lround(0.5f * shadow.mBlurSize * layer->mScale)));
+  BoxBlur(shade, static_cast<int>(std::lround(0.5f * shadow.mBlurSize * scale)));
 
   cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   cr = cairo_create(out);
-  cairo_set_source_surface(cr, shade, shadow.mXOffset * layer->mScale, shadow.mYOffset * layer->mScale);
+  cairo_set_source_surface(cr, shade, shadow.mXOffset * scale, shadow.mYOffset * scale);
   cairo_paint_with_alpha(cr, std::clamp(shadow.mOpacity, 0.f, 1.f));
   if (shadow.mDrawForeground)
   {
@@ -285,19 +295,18 @@ void IGraphics::ApplyLayerDropShadow(ILayerPtr& layer, const IShadow& shadow)
   }
   cairo_destroy(cr);
   cairo_surface_destroy(shade);
-  cairo_surface_destroy(src);
   cairo_surface_flush(out);
-  layer->mSurface = out;
+  layer->ReplaceSurface(out);
 }
 
-void IGraphics::DrawLayer(const ILayerPtr& layer, const IBlend* blend)
+void IGraphicsDrawing::DrawLayer(const ILayerPtr& layer, const IBlend* blend)
 {
   if (!layer) return;
   cairo_t* cr = Ctx();
   cairo_save(cr);
-  cairo_translate(cr, layer->mRECT.L, layer->mRECT.T);
-  cairo_scale(cr, 1.0 / layer->mScale, 1.0 / layer->mScale);
-  cairo_set_source_surface(cr, layer->mSurface, 0, 0);
+  cairo_translate(cr, layer->Bounds().L, layer->Bounds().T);
+  cairo_scale(cr, 1.0 / layer->Scale(), 1.0 / layer->Scale());
+  cairo_set_source_surface(cr, layer->Surface(), 0, 0);
   cairo_set_operator(cr, ToCairoOperator(blend));
   cairo_paint_with_alpha(cr, BlendWeight(blend));
   cairo_restore(cr);

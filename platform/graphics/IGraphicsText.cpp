@@ -1,4 +1,4 @@
-#include "platform/graphics/IGraphics.h"
+#include "platform/graphics/IGraphicsDrawing.h"
 
 #include "platform/graphics/IGraphicsPrivate.h"
 #include "platform/graphics/Text.h"
@@ -101,7 +101,7 @@ std::shared_ptr<FontFace> SharedEmbeddedFont(const std::string& fileName)
 // ---------------------------------------------------------------------------------------------
 // Loading
 
-bool IGraphics::LoadFont(const char* fontID, const char* fileName)
+bool IGraphicsDrawing::LoadFont(const char* fontID, const char* fileName)
 {
   if (!fontID || !fileName) return false;
   auto font = SharedEmbeddedFont(fileName);
@@ -110,7 +110,7 @@ bool IGraphics::LoadFont(const char* fontID, const char* fileName)
   return true;
 }
 
-bool IGraphics::LoadFont(const char* fontID, const void* data, size_t size)
+bool IGraphicsDrawing::LoadFont(const char* fontID, const void* data, size_t size)
 {
   if (!fontID || !data || size == 0) return false;
   auto font = MakeFontFace(data, size);
@@ -119,7 +119,7 @@ bool IGraphics::LoadFont(const char* fontID, const void* data, size_t size)
   return true;
 }
 
-FontFace* IGraphics::FindFont(const std::string& fontID)
+FontFace* IGraphicsDrawing::FindFont(const std::string& fontID)
 {
   if (auto it = mFonts.find(fontID); it != mFonts.end()) return it->second.get();
   // The platform's own font needs no loading.
@@ -216,7 +216,7 @@ TextPlacement PlaceText(cairo_t* cr, cairo_font_face_t* face, const IText& text,
 }
 } // namespace
 
-float IGraphics::MeasureText(const IText& text, const char* str, IRECT& bounds)
+float IGraphicsDrawing::MeasureText(const IText& text, const char* str, IRECT& bounds)
 {
   if (!DrawableSize(text.mSize))
   {
@@ -229,7 +229,7 @@ float IGraphics::MeasureText(const IText& text, const char* str, IRECT& bounds)
   return p.ink.W();
 }
 
-IText IGraphics::FitTextToWidth(const IText& text, const char* str, float width)
+IText IGraphicsDrawing::FitTextToWidth(const IText& text, const char* str, float width)
 {
   IRECT box;
   const float w = MeasureText(text, str, box);
@@ -240,7 +240,7 @@ IText IGraphics::FitTextToWidth(const IText& text, const char* str, float width)
   return fitted;
 }
 
-void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds, const IBlend* blend)
+void IGraphicsDrawing::DrawText(const IText& text, const char* str, const IRECT& bounds, const IBlend* blend)
 {
   if (!str || !*str || !DrawableSize(text.mSize)) return;
   FontFace* font = FindFont(text.mFont);

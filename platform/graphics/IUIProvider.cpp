@@ -28,7 +28,7 @@ InEditorUIProvider::~InEditorUIProvider()
 
 void InEditorUIProvider::ShowPopupMenu(IGraphics& g, IPopupMenu& menu, const IRECT& bounds)
 {
-  g.mPopupControl = std::make_unique<IPopupMenuControl>(g, menu, bounds);
+  g.GetModalUI().ShowPopupMenuControl(std::make_unique<IPopupMenuControl>(g, menu, bounds));
 }
 
 void InEditorUIProvider::ShowTextEntry(IGraphics& g, const IText& text, const IRECT& bounds,
@@ -36,14 +36,14 @@ void InEditorUIProvider::ShowTextEntry(IGraphics& g, const IText& text, const IR
 {
   auto entry = std::make_unique<ITextEntryControl>(
       text, bounds, str, [&g](const char* result) { g.SetTextEntryResult(result); });
-  entry->mGraphics = &g;
-  g.mTextEntryControl = std::move(entry);
+  entry->SetGraphics(&g);
+  g.GetModalUI().ShowTextEntryControl(std::move(entry));
 }
 
 void InEditorUIProvider::ShowMessageBox(IGraphics& g, const std::string& str, const std::string& caption,
                                         EMsgBoxType type)
 {
-  g.mMsgBoxControl = std::make_unique<IMessageBoxControl>(g, str, caption, type);
+  g.GetModalUI().ShowMessageBoxControl(std::make_unique<IMessageBoxControl>(g, str, caption, type));
 }
 
 namespace
@@ -122,7 +122,8 @@ void InEditorUIProvider::PromptForFile(IGraphics& g, EFileAction action, const s
     }
   }
   // No dialog program: the editor's own.
-  g.ShowFilePrompt(std::make_unique<IFilePromptControl>(g, action, ext, shownTitle, folder, fileName));
+  g.GetModalUI().ShowFilePrompt(
+      std::make_unique<IFilePromptControl>(g, action, ext, shownTitle, folder, fileName));
 }
 
 void InEditorUIProvider::OnFrame(IGraphics& g)

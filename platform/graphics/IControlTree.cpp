@@ -1,19 +1,23 @@
-#include "platform/graphics/IGraphics.h"
+#include "platform/graphics/IControlTree.h"
 
 #include "platform/core/IEditorDelegate.h"
 #include "platform/core/IParam.h"
 #include "platform/graphics/IControl.h"
-#include "platform/graphics/IOverlayControls.h"
+#include "platform/graphics/IGraphics.h"
+#include "platform/graphics/IModalUI.h"
 #include "platform/graphics/ISVGControls.h"
-#include "platform/graphics/IUIProvider.h"
 
 namespace iplug::igraphics
 {
 
+IControlTree::IControlTree(IGraphics& graphics, IModalUI& modal) : mGraphics(graphics), mModal(modal) {}
+
+IControlTree::~IControlTree() = default;
+
 // ---------------------------------------------------------------------------------------------
 // Controls
 
-IControl* IGraphics::AttachControl(IControl* control, int tag, const char* group)
+IControl* IControlTree::AttachControl(IControl* control, int tag, const char* group)
 {
   if (!control) return nullptr;
   mControls.emplace_back(control);
@@ -21,19 +25,17 @@ IControl* IGraphics::AttachControl(IControl* control, int tag, const char* group
   return control;
 }
 
-IControl* IGraphics::AttachSVGBackground(const char* fileName)
+IControl* IControlTree::AttachSVGBackground(const char* fileName)
 {
-  auto* control = new ISVGControl(GetBounds(), LoadSVG(fileName), true);
+  auto* control = new ISVGControl(mGraphics.GetBounds(), mGraphics.LoadSVG(fileName), true);
   mControls.emplace(mControls.begin(), control);
   InitAttached(control, kNoTag, "");
   return control;
 }
 
-void IGraphics::InitAttached(IControl* control, int tag, const char* group)
+void IControlTree::InitAttached(IControl* control, int tag, const char* group)
 {
-  control->mGraphics = this;
-  control->mTag = tag;
-  control->mGroup = group ? group : "";
+  control->SetGraphics(&mGraphics, tag, group);
   control->OnAttached();
   control->OnInit();
   control->OnResize(); // controls lay out their areas from their bounds
@@ -43,7 +45,8 @@ void IGraphics::InitAttached(IControl* control, int tag, const char* group)
   control->SetDirty(false);
 }
 
-void IGraphics::AttachCornerResizer(ICornerResizerControl* control, EUIResizerMode mode, bool layoutOnResize)
+void IControlTree::AttachCornerResizer(ICornerResizerControl* control, EUIResizerMode mode,
+                                       bool layoutOnResize)
 {
   if (!control) return;
   if (mCornerResizer)
@@ -54,25 +57,18 @@ void IGraphics::AttachCornerResizer(ICornerResizerControl* control, EUIResizerMo
   mCornerResizer.reset(control);
   mResizerMode = mode;
   mLayoutOnResize = layoutOnResize;
-  control->mGraphics = this;
+  control->SetGraphics(&mGraphics);
   control->OnInit();
   control->OnResize();
   control->OnRescale();
 }
 
-void IGraphics::AttachBubbleControl(const IText& text)
-{
-  mBubble = std::make_unique<IBubbleControl>(text);
-  mBubble->mGraphics = this;
-  mBubble->Hide(true);
-}
-
-IControl* IGraphics::GetControl(int i) const
+IControl* IControlTree::GetControl(int i) const
 {
   return i >= 0 && i < NControls() ? mControls[static_cast<size_t>(i)].get() : nullptr;
 }
 
-IControl* IGraphics::GetControlWithTag(int tag) const
+IControl* IControlTree::GetControlWithTag(int tag) const
 {
   if (tag == kNoTag) return nullptr;
   for (auto& c : mControls)
@@ -80,32 +76,21 @@ IControl* IGraphics::GetControlWithTag(int tag) const
   return nullptr;
 }
 
-int IGraphics::GetControlIdx(const IControl* control) const
+int IControlTree::GetControlIdx(const IControl* control) const
 {
   for (size_t i = 0; i < mControls.size(); ++i)
     if (mControls[i].get() == control) return static_cast<int>(i);
   return -1;
 }
 
-void IGraphics::ClearPendingFor(const IControl* control)
+void IControlTree::ClearPendingFor(const IControl* control)
 {
   if (mCapture == control) ReleaseCapture();
   if (mMouseOver == control) mMouseOver = nullptr;
-  if (mMenuCaller == control)
-  {
-    // The menu may belong to the control: it goes unanswered, and nothing refers to it any longer.
-    mMenuCaller = nullptr;
-    mMenu = nullptr;
-    mMenuValIdx = kNoValIdx;
-    if (mPopupControl) SetAllControlsDirty();
-    mPopupControl.reset();
-    if (mGestureWaitsForMenu && !mCapture) EndGesture();
-  }
-  if (mTextEntryCaller == control) mTextEntryCaller = nullptr;
-  if (mBubble) mBubble->HideFor(control);
+  mModal.ForgetCaller(control);
 }
 
-void IGraphics::RemoveControl(IControl* control)
+void IControlTree::RemoveControl(IControl* control)
 {
   const int idx = GetControlIdx(control);
   if (idx < 0) return;
@@ -113,20 +98,28 @@ void IGraphics::RemoveControl(IControl* control)
   mControls.erase(mControls.begin() + idx);
 }
 
-void IGraphics::RemoveAllControls()
+void IControlTree::RemoveAllControls()
 {
   for (auto& c : mControls) ClearPendingFor(c.get());
   mControls.clear();
 }
 
-void IGraphics::ForControlWithParam(int paramIdx, const std::function<void(IControl&)>& f)
+void IControlTree::Clear()
+{
+  // Controls may refer to each other while they go; the references go first.
+  mCapture = mMouseOver = nullptr;
+  mCornerResizer.reset();
+  mControls.clear();
+}
+
+void IControlTree::ForControlWithParam(int paramIdx, const std::function<void(IControl&)>& f)
 {
   if (paramIdx < 0 || !f) return;
   for (auto& c : mControls)
     if (c->GetValIdxForParam(paramIdx) != kNoValIdx) f(*c);
 }
 
-void IGraphics::SetControlValueFromDelegate(int paramIdx, double normalizedValue)
+void IControlTree::SetControlValueFromDelegate(int paramIdx, double normalizedValue)
 {
   for (auto& c : mControls)
   {
@@ -136,7 +129,7 @@ void IGraphics::SetControlValueFromDelegate(int paramIdx, double normalizedValue
   }
 }
 
-void IGraphics::UpdatePeers(IControl* caller, int valIdx)
+void IControlTree::UpdatePeers(IControl* caller, int valIdx)
 {
   const int paramIdx = caller->GetParamIdx(valIdx);
   if (paramIdx < 0) return;
@@ -150,9 +143,48 @@ void IGraphics::UpdatePeers(IControl* caller, int valIdx)
 }
 
 // ---------------------------------------------------------------------------------------------
+// What needs drawing
+
+std::array<IControl*, 6> IControlTree::Overlays() const
+{
+  const auto modal = mModal.Overlays();
+  return {mCornerResizer.get(), modal[0], modal[1], modal[2], modal[3], modal[4]};
+}
+
+void IControlTree::SetAllControlsDirty()
+{
+  for (auto& c : mControls) c->SetDirty(false);
+  if (mCornerResizer) mCornerResizer->SetDirty(false);
+  if (IControl* bubble = mModal.GetBubbleControl()) bubble->SetDirty(false);
+}
+
+bool IControlTree::IsDirty(IRECT& area)
+{
+  IRECT dirty;
+  auto add = [&](IControl* c)
+  {
+    if (c && c->IsDirty()) dirty = dirty.Union(c->GetRECT());
+  };
+  for (auto& c : mControls) add(c.get());
+  for (IControl* c : Overlays()) add(c);
+  area = dirty.Intersect(mGraphics.GetBounds());
+  return !area.Empty();
+}
+
+std::vector<IRECT> IControlTree::DirtyAreas()
+{
+  std::vector<IRECT> areas;
+  for (IControl* c : Overlays())
+    if (c && c->IsDirty()) areas.push_back(c->GetRECT());
+  for (auto& c : mControls)
+    if (c->IsDirty()) areas.push_back(c->GetRECT());
+  return areas;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Mouse and keys
 
-IControl* IGraphics::GetControlAt(float x, float y) const
+IControl* IControlTree::GetControlAt(float x, float y) const
 {
   auto takes = [&](IControl* c)
   {
@@ -165,46 +197,39 @@ IControl* IGraphics::GetControlAt(float x, float y) const
   return nullptr;
 }
 
-IControl* IGraphics::TopModal() const
+void IControlTree::OnMouseDown(float x, float y, const IMouseMod& mod)
 {
-  if (mMsgBoxControl) return mMsgBoxControl.get();
-  if (mPopupControl) return mPopupControl.get();
-  if (mFilePromptControl) return mFilePromptControl.get();
-  return mTextEntryControl.get();
-}
-
-void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod)
-{
-  if (IControl* modal = TopModal())
+  if (IControl* modal = mModal.TopModal())
   {
     modal->OnMouseDown(x, y, mod);
     return;
   }
-  if (ModalIsOpen()) return; // answered elsewhere; the editor waits
+  if (mModal.ModalIsOpen()) return; // answered elsewhere; the editor waits
   IControl* c = GetControlAt(x, y);
   if (!c) return;
   const int paramIdx = c->GetParamIdx();
-  if (paramIdx >= 0 && mDelegate->HostTakesParamMouseDown(paramIdx, mod)) return;
+  IEditorDelegate* delegate = mGraphics.GetDelegate();
+  if (paramIdx >= 0 && delegate->HostTakesParamMouseDown(paramIdx, mod)) return;
   if (mod.R && paramIdx >= 0)
   {
     // The parameter's context menu, the host's when it has one; the control never sees this press.
-    const float scale = GetTotalScale();
-    if (!mDelegate->PopupHostContextMenuForParam(paramIdx, static_cast<int>(std::lround(x * scale)),
-                                                 static_cast<int>(std::lround(y * scale))))
-      mProvider->ShowParamContextMenu(*this, paramIdx, x, y);
+    const float scale = mGraphics.GetTotalScale();
+    if (!delegate->PopupHostContextMenuForParam(paramIdx, static_cast<int>(std::lround(x * scale)),
+                                                static_cast<int>(std::lround(y * scale))))
+      mModal.ShowParamContextMenu(paramIdx, x, y);
     return;
   }
   BeginCapture(c);
   c->OnMouseDown(x, y, mod);
 }
 
-void IGraphics::BeginCapture(IControl* c)
+void IControlTree::BeginCapture(IControl* c)
 {
   mCapture = c;
   BeginGesture(c);
 }
 
-void IGraphics::BeginGesture(IControl* c)
+void IControlTree::BeginGesture(IControl* c)
 {
   mGestureParams.clear();
   mGestureWaitsForMenu = false;
@@ -214,30 +239,35 @@ void IGraphics::BeginGesture(IControl* c)
     if (p >= 0 && std::find(mGestureParams.begin(), mGestureParams.end(), p) == mGestureParams.end())
     {
       mGestureParams.push_back(p);
-      mDelegate->BeginInformHostOfParamChangeFromUI(p);
+      mGraphics.GetDelegate()->BeginInformHostOfParamChangeFromUI(p);
     }
   }
 }
 
-void IGraphics::EndGesture()
+void IControlTree::EndGesture()
 {
-  for (int p : mGestureParams) mDelegate->EndInformHostOfParamChangeFromUI(p);
+  for (int p : mGestureParams) mGraphics.GetDelegate()->EndInformHostOfParamChangeFromUI(p);
   mGestureParams.clear();
   mGestureWaitsForMenu = false;
 }
 
-void IGraphics::ReleaseCapture()
+void IControlTree::EndGestureWaitingForMenu()
 {
-  if (mBubble && mCapture) mBubble->HideFor(mCapture);
+  if (mGestureWaitsForMenu && !mCapture) EndGesture();
+}
+
+void IControlTree::ReleaseCapture()
+{
+  if (mCapture) mModal.HideBubbleFor(mCapture);
   // An edit that opened a menu ends when the menu's result arrives.
-  if (mMenu && mMenuCaller && mMenuCaller == mCapture)
+  if (mModal.MenuIsOpenFor(mCapture))
     mGestureWaitsForMenu = true;
   else
     EndGesture();
   mCapture = nullptr;
 }
 
-void IGraphics::OnMouseUp(float x, float y, const IMouseMod& mod)
+void IControlTree::OnMouseUp(float x, float y, const IMouseMod& mod)
 {
   if (mResizingInProcess)
   {
@@ -246,7 +276,7 @@ void IGraphics::OnMouseUp(float x, float y, const IMouseMod& mod)
       for (auto& c : mControls) c->OnRescale();
     if (mCornerResizer) mCornerResizer->OnRescale();
   }
-  if (IControl* modal = TopModal())
+  if (IControl* modal = mModal.TopModal())
   {
     modal->OnMouseUp(x, y, mod);
     if (!mCapture) return;
@@ -258,14 +288,14 @@ void IGraphics::OnMouseUp(float x, float y, const IMouseMod& mod)
   }
 }
 
-void IGraphics::StartResizeGesture(float x, float y)
+void IControlTree::StartResizeGesture(float x, float y)
 {
   mResizingInProcess = true;
   mResizeX0 = x;
   mResizeY0 = y;
 }
 
-void IGraphics::OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod)
+void IControlTree::OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod)
 {
   if (mResizingInProcess)
   {
@@ -273,15 +303,16 @@ void IGraphics::OnMouseDrag(float x, float y, float dX, float dY, const IMouseMo
     {
       if (mResizeX0 > 0.f && mResizeY0 > 0.f)
       {
-        const float scale = std::min(x * mDrawScale / mResizeX0, y * mDrawScale / mResizeY0);
-        Resize(mWidth, mHeight, scale);
+        const float drawScale = mGraphics.GetDrawScale();
+        const float scale = std::min(x * drawScale / mResizeX0, y * drawScale / mResizeY0);
+        mGraphics.Resize(mGraphics.Width(), mGraphics.Height(), scale);
       }
     }
     else
-      Resize(static_cast<int>(x), static_cast<int>(y), mDrawScale);
+      mGraphics.Resize(static_cast<int>(x), static_cast<int>(y), mGraphics.GetDrawScale());
     return;
   }
-  if (IControl* modal = TopModal())
+  if (IControl* modal = mModal.TopModal())
   {
     modal->OnMouseDrag(x, y, dX, dY, mod);
     return;
@@ -289,14 +320,13 @@ void IGraphics::OnMouseDrag(float x, float y, float dX, float dY, const IMouseMo
   if (mCapture && !mCapture->IsDisabled()) mCapture->OnMouseDrag(x, y, dX, dY, mod);
 }
 
-void IGraphics::OnMouseDblClick(float x, float y, const IMouseMod& mod)
+void IControlTree::OnMouseDblClick(float x, float y, const IMouseMod& mod)
 {
   // The first press of a double click may have opened the control's menu; the second one over
   // the control (not over the menu) closes that menu and is the control's double click.
-  if (mPopupControl && !mMsgBoxControl && !mTextEntryControl && !mFilePromptControl && mMenuCaller &&
-      !mPopupControl->GetTargetRECT().Contains(x, y) && GetControlAt(x, y) == mMenuCaller)
-    SetPopupMenuResult(-1);
-  if (TopModal() || ModalIsOpen())
+  if (IControl* caller = mModal.MenuCallerOutsideMenu(x, y); caller && GetControlAt(x, y) == caller)
+    mModal.SetPopupMenuResult(-1);
+  if (mModal.TopModal() || mModal.ModalIsOpen())
   {
     OnMouseDown(x, y, mod);
     return;
@@ -312,9 +342,9 @@ void IGraphics::OnMouseDblClick(float x, float y, const IMouseMod& mod)
   c->OnMouseDblClick(x, y, mod);
 }
 
-void IGraphics::OnMouseOver(float x, float y, const IMouseMod& mod)
+void IControlTree::OnMouseOver(float x, float y, const IMouseMod& mod)
 {
-  if (IControl* modal = TopModal())
+  if (IControl* modal = mModal.TopModal())
   {
     modal->OnMouseOver(x, y, mod);
     return;
@@ -331,17 +361,17 @@ void IGraphics::OnMouseOver(float x, float y, const IMouseMod& mod)
   if (c) c->OnMouseOver(x, y, mod);
 }
 
-void IGraphics::LeaveMouseOver()
+void IControlTree::LeaveMouseOver()
 {
   // A bubble that a turn of the wheel brought up goes when the pointer leaves its control.
-  if (mBubble) mBubble->HideFor(mMouseOver);
+  mModal.HideBubbleFor(mMouseOver);
   mMouseOver->OnMouseOut();
 }
 
-void IGraphics::OnMouseWheel(float x, float y, const IMouseMod& mod, float d)
+void IControlTree::OnMouseWheel(float x, float y, const IMouseMod& mod, float d)
 {
   // The wheel turns what is under the pointer, never under a modal overlay or during a drag.
-  if (ModalIsOpen() || mCapture || mResizingInProcess || !std::isfinite(d)) return;
+  if (mModal.ModalIsOpen() || mCapture || mResizingInProcess || !std::isfinite(d)) return;
   IControl* c = GetControlAt(x, y);
   if (!c) return;
   // Each notch is an edit of its own for the host.
@@ -350,32 +380,23 @@ void IGraphics::OnMouseWheel(float x, float y, const IMouseMod& mod, float d)
   EndGesture();
 }
 
-void IGraphics::OnMouseOut()
+void IControlTree::OnMouseOut()
 {
   if (mMouseOver) LeaveMouseOver();
   mMouseOver = nullptr;
 }
 
-bool IGraphics::OnKeyDown(float x, float y, const IKeyPress& key)
+bool IControlTree::OnKeyDown(float x, float y, const IKeyPress& key)
 {
-  if (IControl* modal = TopModal())
-    return modal->OnKeyDown(x, y, key);
+  if (IControl* modal = mModal.TopModal()) return modal->OnKeyDown(x, y, key);
   if (IControl* c = mMouseOver ? mMouseOver : GetControlAt(x, y)) return c->OnKeyDown(x, y, key);
   return false;
 }
 
-void IGraphics::EnableTooltips(bool enable)
+void IControlTree::EnableTooltips(bool enable)
 {
   mEnableTooltips = enable;
   if (enable) mEnableMouseOver = true;
-}
-
-ECursor IGraphics::SetMouseCursor(ECursor cursor)
-{
-  const ECursor previous = mCursor;
-  mCursor = cursor;
-  mBackend->SetCursor(cursor);
-  return previous;
 }
 
 } // namespace iplug::igraphics
