@@ -20,14 +20,14 @@ namespace
 class Probe : public IControl
 {
 public:
-  explicit Probe(const IRECT& r, int paramIdx = kNoParameter, IColor fill = COLOR_RED)
-      : IControl(r, paramIdx), mFill(fill)
+  explicit Probe(const IRECT& r, int paramIdx = kNoParameter, IColor color = COLOR_RED)
+      : IControl(r, paramIdx), fill(color)
   {
   }
   void Draw(IGraphics& g) override
   {
     ++draws;
-    g.FillRect(mFill, mRECT);
+    g.FillRect(fill, mRECT);
   }
   void OnMouseDown(float, float, const IMouseMod& m) override { log += m.R ? "R" : "D"; }
   void OnMouseUp(float, float, const IMouseMod&) override { log += "U"; }
@@ -53,7 +53,7 @@ public:
   }
   void OnTextEntryCompletion(const char* str, int) override { entered.push_back(str); }
 
-  IColor mFill;
+  IColor fill;
   int draws = 0;
   std::string log;
   std::vector<int> menuResults;

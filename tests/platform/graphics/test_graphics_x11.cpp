@@ -30,10 +30,10 @@ namespace
 class Probe : public IControl
 {
 public:
-  Probe(const IRECT& r, IColor fill, int paramIdx = kNoParameter) : IControl(r, paramIdx), mFill(fill) {}
+  Probe(const IRECT& r, IColor color, int paramIdx = kNoParameter) : IControl(r, paramIdx), fill(color) {}
   void Draw(IGraphics& g) override
   {
-    g.FillRect(mFill, mRECT);
+    g.FillRect(fill, mRECT);
     g.FillCircle(COLOR_WHITE, mRECT.MW(), mRECT.MH(), 0.3f * mRECT.H());
   }
   void OnMouseDown(float x, float y, const IMouseMod& m) override
@@ -51,7 +51,7 @@ public:
   void OnMouseWheel(float, float, const IMouseMod&, float d) override { wheel += d; }
   void OnTextEntryCompletion(const char* str, int) override { entered = str ? str : "(cancelled)"; }
 
-  IColor mFill;
+  IColor fill;
   std::string log, entered;
   float downX = 0, downY = 0, dragX = 0, dragY = 0, wheel = 0;
 };
