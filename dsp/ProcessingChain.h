@@ -76,6 +76,9 @@ public:
   // Processes the frames kept back, if any.
   void Complete() noexcept;
 
+  // Whether frames are kept back (not processed yet).
+  bool Holding() const noexcept { return Held > 0; }
+
 private:
   std::vector<double> Work;
   std::vector<double> Dry;

@@ -110,6 +110,7 @@ Varo::Varo(const iplug::InstanceInfo& info) : VaroFormatBase(info, PluginIdentit
 
   Compressor = NewChainCompressor();
 
+  ModeParam = GetParam(kMode);
   for (int i = 0; i < kNumParams; ++i)
   {
     const ParamInfo& p = kParamTable[i];
@@ -463,7 +464,7 @@ void Varo::ProcessChainPiece(const double* in0, const double* in1, double* out0,
   {
     // The mode is read once; the compressor's channel switches are set for every mode here, so a
     // switch to "Stereo" or "Dual mono" from another thread cannot leave "Mid"/"Side" settings behind.
-    const int mode = GetParam(kMode)->Int();
+    const int mode = ModeParam->Int();
     // Frames kept back by the chain are processed with the switches of the mode they were read with.
     if (mode != ChainMode) Chain.Complete();
     ChainMode = mode;
@@ -483,8 +484,10 @@ void Varo::ProcessChainPiece(const double* in0, const double* in1, double* out0,
   ChainStages stages{PreEmphasis, *Compressor, Analog, PostEmphasis};
   Chain.Run(settings, stages, in0, in1, out0, out1, n, more);
 
-  // Also when bypassed: the compressor did not run, so the record keeps showing its last gain.
-  if (RegistryEntry) RegistryEntry->GainReduction.store(Compressor->GetGain(), std::memory_order_relaxed);
+  // Also when bypassed: the compressor did not run, so the record keeps showing its last gain. While the
+  // chain keeps this call's frames back, the compressor has not reached them: the last call publishes.
+  if (RegistryEntry && !Chain.Holding())
+    RegistryEntry->GainReduction.store(Compressor->GetGain(), std::memory_order_relaxed);
 }
 
 // ---------------------------------------------------------------------------------------------------
