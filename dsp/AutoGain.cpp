@@ -22,11 +22,21 @@ void AutoGainBase::ProcessGain(const double* const* channels, int frames) noexce
 
 void AutoGainBase::UpdateGain(double level) noexcept
 {
-  LevelDb = level;
-  if (level > ReferenceDb && level >= FloorDb)
+  Level = level;
+  // Only a level that may pass both the loudest level and the floor needs its dB reading: one that stays
+  // below the larger of them by more than the conversions' rounding cannot, and that is nearly every block.
+  const double bound = std::max(static_cast<double>(ReferenceDb), static_cast<double>(FloorDb));
+  if (bound != BoundDb)
   {
-    ReferenceDb = level;
-    const double d = TargetDb - level;
+    BoundDb = bound;
+    BoundLevel = FromDb(bound) * (1.0 - 1e-9);
+  }
+  if (level < BoundLevel) return;
+  const double db = ToDb(level);
+  if (db > ReferenceDb && db >= FloorDb)
+  {
+    ReferenceDb = db;
+    const double d = TargetDb - db;
     SuggestedGain = std::exp(std::min(kMaxBoostDb, d) * kNeperPerDb);
   }
 }
@@ -57,7 +67,7 @@ void AutoGainBase::SetTimeConstants(int rate, bool takeLock)
 
 double AutoGainVU::MeasureLevel(const double* const* channels, int frames)
 {
-  if (frames <= 0) return -std::numeric_limits<double>::infinity();
+  if (frames <= 0) return 0.0;
   const int count = channels != nullptr ? static_cast<int>(Channels) : 0;
 
   // Stage levels and coefficients live in locals for the block; a reset that lands mid-block is
@@ -88,7 +98,17 @@ double AutoGainVU::MeasureLevel(const double* const* channels, int frames)
   constexpr double kFlushBelow = 1e-100;
   Stage[0].Level = level0 < kFlushBelow ? 0.0 : level0;
   Stage[1].Level = level1 < kFlushBelow ? 0.0 : level1;
-  return kDbPerNeper * std::log(std::fabs(m)) + kVuOffsetDb;
+  return m;
+}
+
+double AutoGainVU::ToDb(double level) const noexcept
+{
+  return kDbPerNeper * std::log(std::fabs(level)) + kVuOffsetDb;
+}
+
+double AutoGainVU::FromDb(double db) const noexcept
+{
+  return std::exp((db - kVuOffsetDb) * kNeperPerDb);
 }
 
 void AutoGainVU::ProcessGainPair(AutoGainVU& first, const double* firstChannel, AutoGainVU& second,
@@ -131,7 +151,7 @@ void AutoGainVU::ProcessGainPair(AutoGainVU& first, const double* firstChannel, 
     AutoGainVU& f = *followers[j];
     f.Stage[0].Level = level0[j] < kFlushBelow ? 0.0 : level0[j];
     f.Stage[1].Level = level1[j] < kFlushBelow ? 0.0 : level1[j];
-    f.UpdateGain(kDbPerNeper * std::log(std::fabs(m[j])) + kVuOffsetDb);
+    f.UpdateGain(m[j]);
   }
 }
 

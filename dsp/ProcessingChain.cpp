@@ -387,6 +387,17 @@ void ProcessingChain::Run(const ChainSettings& s, ChainStages& st, const double*
   if (!more || n % 2 != 0 || s.Bypass || silent || !PipelineCovers(st)) Complete();
 }
 
+bool ProcessingChain::Continue(const double* in0, const double* in1, double* out0, double* out1, int n,
+                               bool more) noexcept
+{
+  if (Held == 0 || n < 0 || in0 != In0 + Held || in1 != In1 + Held || out0 != Out0 + Held || out1 != Out1 + Held)
+    return false;
+  LastCall = Held;
+  Held += n;
+  if (!more || n % 2 != 0) Complete();
+  return true;
+}
+
 void ProcessingChain::Complete() noexcept
 {
   if (Held == 0) return;

@@ -73,6 +73,11 @@ public:
   void Run(const ChainSettings& s, ChainStages& stages, const double* in0, const double* in1, double* out0,
            double* out1, int n, bool more) noexcept;
 
+  // The same for a call that its caller knows to be read with the settings and stages of the frames kept
+  // back: joins its frames to them when it continues them in the same buffers, and returns false (doing
+  // nothing) when it does not, or when no frames are kept back.
+  bool Continue(const double* in0, const double* in1, double* out0, double* out1, int n, bool more) noexcept;
+
   // Processes the frames kept back, if any.
   void Complete() noexcept;
 

@@ -449,7 +449,19 @@ void Varo::ProcessBlock(double** inputs, double** outputs, int nFrames)
 void Varo::ProcessOversampledBlock(double** inputs, double** outputs, int n)
 {
   ChainCallsInBlock.store(ChainCallsInBlock.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-  ProcessChainPiece(inputs[0], inputs[1], outputs[0], outputs[1], n, OversamplingStage.CallsToCome() > 0);
+  const int toCome = OversamplingStage.CallsToCome();
+  // The calls of one piece of a host block are read as one: the first reads the settings, and the calls
+  // after it join its frames with that reading (what an edit from another thread in the middle of the
+  // piece would otherwise have split, it now meets at the next piece). Only where the chain cannot join
+  // them is each call read on its own.
+  if (toCome < OversamplingStage.GetRate() - 1 &&
+      Chain.Continue(inputs[0], inputs[1], outputs[0], outputs[1], n, toCome > 0))
+  {
+    if (RegistryEntry && !Chain.Holding())
+      RegistryEntry->GainReduction.store(Compressor->GetGain(), std::memory_order_relaxed);
+    return;
+  }
+  ProcessChainPiece(inputs[0], inputs[1], outputs[0], outputs[1], n, toCome > 0);
 }
 
 void Varo::ProcessChainPiece(const double* in0, const double* in1, double* out0, double* out1, int n, bool more)

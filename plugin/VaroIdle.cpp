@@ -31,10 +31,10 @@ void Varo::OnIdle()
   if (record)
   {
     const double input = GetParam(kInput)->Value();
-    record->InputLevelL.store(InputMeterL.LevelDb + input, std::memory_order_relaxed);
-    record->InputLevelR.store(InputMeterR.LevelDb + input, std::memory_order_relaxed);
-    record->OutputLevelL.store(OutputMeterL.LevelDb, std::memory_order_relaxed);
-    record->OutputLevelR.store(OutputMeterR.LevelDb, std::memory_order_relaxed);
+    record->InputLevelL.store(InputMeterL.LevelDb() + input, std::memory_order_relaxed);
+    record->InputLevelR.store(InputMeterR.LevelDb() + input, std::memory_order_relaxed);
+    record->OutputLevelL.store(OutputMeterL.LevelDb(), std::memory_order_relaxed);
+    record->OutputLevelR.store(OutputMeterR.LevelDb(), std::memory_order_relaxed);
     registry.SetName(OwnId, std::to_string(own) + ". " + GetChannelName());
   }
 

@@ -119,7 +119,7 @@ std::vector<Stage> MakeStages(int rate, std::vector<std::shared_ptr<void>>& keep
                       for (int i = 0; i < n; ++i) left[i] = b[2 * i];
                       const double* ch[1] = {left.data()};
                       f->ProcessGain(ch, n);
-                      b[0] = std::isinf(f->LevelDb) && f->LevelDb < 0 ? 0.0 : static_cast<double>(f->LevelDb);
+                      b[0] = std::isinf(f->LevelDb()) && f->LevelDb() < 0 ? 0.0 : f->LevelDb();
                       b[1] = f->SuggestedGain;
                     }});
   keep.push_back(vu);
@@ -206,8 +206,8 @@ TEST(OddRates, FollowersStayBoundedAtANegativeRate)
   const double* ch[1] = {block.data()};
   for (int b = 0; b < 256; ++b) vu.ProcessGain(ch, 4096);
   // (A follower that cannot move reads minus infinity, which is harmless.)
-  EXPECT_FALSE(std::isnan(vu.LevelDb));
-  EXPECT_LE(vu.LevelDb, 15.9);
+  EXPECT_FALSE(std::isnan(vu.LevelDb()));
+  EXPECT_LE(vu.LevelDb(), 15.9);
 }
 
 // Output level of a compressor at peak reduction 0.5 for a loud 100 Hz sine, after a second.

@@ -44,7 +44,7 @@ struct Follower
     {
       for (int i = 0; i < kBlock; ++i) block[i] = signal(b * kBlock + i);
       vu.ProcessGain(channels, kBlock);
-      levels.push_back(vu.LevelDb);
+      levels.push_back(vu.LevelDb());
     }
     return levels;
   }
@@ -73,7 +73,7 @@ TEST(AutoGainVU, SilenceReadsMinusInfinityAndLevelsDecayAfterASignal)
   EXPECT_EQ(f.Run(0.1, [](int) { return 0.0; }).back(), -std::numeric_limits<double>::infinity());
   const double* none[1] = {nullptr};
   f.vu.ProcessGain(none, 0);
-  EXPECT_EQ(f.vu.LevelDb, -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(f.vu.LevelDb(), -std::numeric_limits<double>::infinity());
 
   f.Run(1.0, [](int) { return 0.5; });
   const double stage0 = f.vu.Stage[0].Level;
@@ -88,7 +88,7 @@ TEST(AutoGainVU, SilenceReadsMinusInfinityAndLevelsDecayAfterASignal)
   f.Run(60.0, [](int) { return 0.0; });
   EXPECT_EQ(f.vu.Stage[0].Level, 0.0);
   EXPECT_EQ(f.vu.Stage[1].Level, 0.0);
-  EXPECT_EQ(f.vu.LevelDb, -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(f.vu.LevelDb(), -std::numeric_limits<double>::infinity());
 }
 
 TEST(AutoGainVU, SuggestsTheGainThatBringsTheLoudestLevelToTheTarget)
@@ -119,7 +119,7 @@ TEST(AutoGainVU, KeepsTheSuggestionThroughQuieterPassagesUntilReset)
   EXPECT_NEAR(testsignals::ToDb(gain), -6.0, 0.001);
   f.Run(1.0, [quiet](int) { return quiet; });
   EXPECT_EQ(f.vu.SuggestedGain, gain);
-  EXPECT_NEAR(f.vu.LevelDb, -10.0, 0.01);
+  EXPECT_NEAR(f.vu.LevelDb(), -10.0, 0.01);
 
   f.vu.ResetState();
   EXPECT_EQ(f.vu.SuggestedGain, 1.0);
@@ -134,7 +134,7 @@ TEST(AutoGainVU, LevelsBelowTheFloorNeverChangeTheSuggestion)
   Follower f(-30.0);
   const double a = AmplitudeForLevel(-35.0);
   f.Run(1.0, [a](int) { return a; });
-  EXPECT_NEAR(f.vu.LevelDb, -35.0, 0.01);
+  EXPECT_NEAR(f.vu.LevelDb(), -35.0, 0.01);
   EXPECT_EQ(f.vu.SuggestedGain, 1.0);
   EXPECT_EQ(f.vu.ReferenceDb, -100.0);
 }
@@ -155,7 +155,7 @@ TEST(AutoGainVU, NonFiniteSamplesDoNotStickInTheStages)
   const double inf = std::numeric_limits<double>::infinity();
   f.Run(0.05, [inf](int i) { return i % 3 == 0 ? std::nan("") : (i % 3 == 1 ? inf : 0.5); });
   f.Run(1.0, [](int) { return 0.5; });
-  EXPECT_NEAR(f.vu.LevelDb, 15.88, 0.01);
+  EXPECT_NEAR(f.vu.LevelDb(), 15.88, 0.01);
 }
 
 } // namespace

@@ -90,7 +90,7 @@ TEST(DspConcurrency, ResetsAndTargetWritesDuringFollowerBlocks)
         {
           vu.TargetDb = i % 7;
           vu.ResetState();
-          (void)static_cast<double>(vu.LevelDb); // the idle handler reads the level and the gain
+          (void)vu.LevelDb(); // the idle handler reads the level and the gain
           (void)static_cast<double>(vu.SuggestedGain);
         }
       });

@@ -127,7 +127,7 @@ TEST_F(EditorTest, TheListShowsEveryInstanceAndPickingOneShowsAndEditsIt)
   EXPECT_EQ(script->Last().items[1].text, "1. Bass");
   EXPECT_STREQ(list->GetStr(), "1. Bass");
   V(*other).OwnRecord()->GainReduction = 0.25;
-  V(*other).InputMeter(0).LevelDb = -3.0;
+  V(*other).InputMeter(0).SetLevelDb(-3.0);
   Tick();
   EXPECT_EQ(Plug().SelectedIndex(), 1);
   Tick(); // the other publishes its levels on its own tick, after this editor's; the lamp follows a tick
@@ -136,7 +136,8 @@ TEST_F(EditorTest, TheListShowsEveryInstanceAndPickingOneShowsAndEditsIt)
   EXPECT_DOUBLE_EQ(Bound(kDryOut)->GetValue(), 0.4);
   EXPECT_EQ(Bound(kBypass)->GetValue(), 1.0);
   EXPECT_TRUE(Tagged(TagBypassLed)->IsHidden());
-  EXPECT_DOUBLE_EQ(dynamic_cast<ZVUMeter*>(Tagged(TagInputMeter))->Levels[0], LevelFactor(-3.0));
+  // The follower keeps the level as measured: -3 dB comes back from it within the conversions' rounding.
+  EXPECT_NEAR(dynamic_cast<ZVUMeter*>(Tagged(TagInputMeter))->Levels[0], LevelFactor(-3.0), 1e-12);
   EXPECT_EQ(dynamic_cast<ZVUMeterVintage*>(Tagged(TagReductionMeter))->NeedleTarget, 0.25);
 
   // An edit on this editor reaches the other instance on its next tick; this one keeps its own value.

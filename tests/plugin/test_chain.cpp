@@ -191,7 +191,7 @@ TEST_F(VaroTest, NonFiniteInputDoesNotPoisonLaterOutput)
   for (size_t i = 0; i < out.l.size(); ++i)
     ASSERT_TRUE(std::isfinite(out.l[i]) && std::isfinite(out.r[i])) << i;
   EXPECT_GT(Rms(out.l, 4096), 0.05);
-  EXPECT_TRUE(std::isfinite(V(*host).GetInputMeter(0).LevelDb));
+  EXPECT_TRUE(std::isfinite(V(*host).GetInputMeter(0).LevelDb()));
 }
 
 // The work buffers hold the block size announced at set-up; a host that sends longer blocks has them

@@ -30,10 +30,10 @@ TEST_F(VaroTest, IdlePublishesLevelsAfterTheInputGain)
   Tick();
   const Varo& v = V(*host);
   const InstanceRecord* rec = v.OwnRecord();
-  EXPECT_NEAR(rec->InputLevelL, v.GetInputMeter(0).LevelDb - 6.0, 1e-9);
-  EXPECT_NEAR(rec->InputLevelR, v.GetInputMeter(1).LevelDb - 6.0, 1e-9);
+  EXPECT_NEAR(rec->InputLevelL, v.GetInputMeter(0).LevelDb() - 6.0, 1e-9);
+  EXPECT_NEAR(rec->InputLevelR, v.GetInputMeter(1).LevelDb() - 6.0, 1e-9);
   EXPECT_NEAR(rec->InputLevelL - rec->InputLevelR, 6.02, 0.1);
-  EXPECT_EQ(rec->OutputLevelL, v.GetOutputMeter(0).LevelDb);
+  EXPECT_EQ(rec->OutputLevelL, v.GetOutputMeter(0).LevelDb());
   EXPECT_TRUE(std::isfinite(rec->OutputLevelR));
 }
 
