@@ -126,7 +126,7 @@ public:
       Clip<2>(S.AnalogPre, 0);
       PreCut<2>(0);
       Compress<2>(0);
-      Colour<2>(0);
+      DecodeMixAndAnalog<2>(0);
       PostBoost<2>(0);
       Clip<2>(S.AnalogPost, 0);
       Output<2>(0);
@@ -176,7 +176,7 @@ private:
     if (live(k - 1)) Clip<B>(S.AnalogPre, (k - 1) * kUnit);
     if (live(k - 2)) PreCut<B>((k - 2) * kUnit);
     if (live(k - 3)) Compress<B>((k - 3) * kUnit);
-    if (live(k - 4)) Colour<B>((k - 4) * kUnit);
+    if (live(k - 4)) DecodeMixAndAnalog<B>((k - 4) * kUnit);
     if (live(k - 5)) PostBoost<B>((k - 5) * kUnit);
     if (live(k - 6)) Clip<B>(S.AnalogPost, (k - 6) * kUnit);
     if (live(k - 7)) Output<B>((k - 7) * kUnit);
@@ -194,7 +194,7 @@ private:
   {
     if (live(k))
     {
-      Colour<B>(k * kUnit);
+      DecodeMixAndAnalog<B>(k * kUnit);
       PostBoost<B>(k * kUnit);
     }
     if (live(k - 1)) Clip<B>(S.AnalogPost, (k - 1) * kUnit);
@@ -225,7 +225,7 @@ private:
     Store(W + 2 * f, x);
   }
 
-  // The frames of a step are written out (here and in Colour): as a loop, GCC copies the stage's
+  // The frames of a step are written out (here and in DecodeMixAndAnalog): as a loop, GCC copies the stage's
   // constants to new stack slots at every step.
   template <int L> void Compress(int f) noexcept
   {
@@ -234,7 +234,7 @@ private:
   }
 
   // Mid/side decoding, the wet/dry mix, the make-up gain; the analog stage.
-  template <int L> void Colour(int f) noexcept
+  template <int L> void DecodeMixAndAnalog(int f) noexcept
   {
     Vec<L> x = Load<Vec<L>>(W + 2 * f);
     if (S.MidSide) x = SumAndDifference<L>(x, 1.0);

@@ -6,6 +6,7 @@
 #include "controls/ZVUMeter.h"
 #include "editor/EditorCallbacks.h"
 #include "editor/EditorLayout.h"
+#include "plugin/Varo.h"
 
 #include <cmath>
 #include <string>
