@@ -129,6 +129,32 @@ TEST(AutoGainVU, KeepsTheSuggestionThroughQuieterPassagesUntilReset)
   EXPECT_NEAR(testsignals::ToDb(f.vu.SuggestedGain), 10.0, 0.01);
 }
 
+// The follower takes a level's dB reading only where it may pass the loudest level and the floor; within
+// rounding of either, the reading decides as it always did.
+TEST(AutoGainVU, ALevelAHairAboveTheLoudestOrTheFloorCountsAndOneAHairBelowDoesNot)
+{
+  Follower f(-30.0);
+  const double floor = f.vu.FromDb(-30.0);
+  f.vu.UpdateGain(floor * (1.0 - 1e-12));
+  EXPECT_EQ(f.vu.ReferenceDb, -100.0);
+  f.vu.UpdateGain(floor * (1.0 + 1e-12));
+  EXPECT_EQ(f.vu.ReferenceDb, f.vu.ToDb(floor * (1.0 + 1e-12)));
+  EXPECT_GT(f.vu.ReferenceDb, -30.0);
+
+  const double loudest = f.vu.FromDb(-3.0);
+  f.vu.UpdateGain(loudest);
+  const double referenceDb = f.vu.ReferenceDb;
+  EXPECT_EQ(referenceDb, f.vu.ToDb(loudest));
+  EXPECT_EQ(f.vu.LevelDb(), referenceDb);
+  const double gain = f.vu.SuggestedGain;
+  f.vu.UpdateGain(loudest * (1.0 - 1e-13));
+  EXPECT_EQ(f.vu.ReferenceDb, referenceDb);
+  EXPECT_EQ(f.vu.SuggestedGain, gain);
+  f.vu.UpdateGain(loudest * (1.0 + 1e-13));
+  EXPECT_GT(f.vu.ReferenceDb, referenceDb);
+  EXPECT_LT(f.vu.SuggestedGain, gain);
+}
+
 TEST(AutoGainVU, LevelsBelowTheFloorNeverChangeTheSuggestion)
 {
   Follower f(-30.0);

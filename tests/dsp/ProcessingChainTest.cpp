@@ -187,6 +187,48 @@ TEST_P(ProcessingChainOn, JoinedCallsMatchCallsRunOneByOne)
     }
 }
 
+// The plug-in joins the calls after the first of a piece without reading the settings again. Continue takes
+// a call only when frames are kept back and the call continues them in the same buffers (else the caller
+// reads the call on its own), and the joined frames come out as the calls run one by one.
+TEST(ProcessingChain, ContinueTakesOnlyTheCallThatContinuesTheFramesKeptBack)
+{
+  constexpr int n = 64;
+  Stages joined(0.7), single(0.7);
+  ProcessingChain chain;
+  ChainSettings plain;
+  const auto in = StereoSine(3 * n, 220.0, kRate, 0.9, -0.6, 0);
+  std::vector<double> in0(3 * n), in1(3 * n), a0(3 * n), a1(3 * n), b0(3 * n), b1(3 * n), work(2 * n), dry(2 * n);
+  for (int i = 0; i < 3 * n; ++i)
+  {
+    in0[i] = in[2 * i];
+    in1[i] = in[2 * i + 1];
+  }
+  const auto at = [](std::vector<double>& v, int f) { return v.data() + f; };
+  ChainStages j = joined.Refs(), o = single.Refs();
+  // Past the analog stage's silent calls, which are not joined.
+  for (int call = 0; call < 24; ++call)
+    for (ChainStages* st : {&j, &o})
+      RunChain(plain, *st, at(in0, 0), at(in1, 0), at(b0, 0), at(b1, 0), work.data(), dry.data(), n);
+  EXPECT_FALSE(chain.Continue(at(in0, 0), at(in1, 0), at(a0, 0), at(a1, 0), n, true)) << "nothing kept back";
+
+  chain.Run(plain, j, at(in0, 0), at(in1, 0), at(a0, 0), at(a1, 0), n, true);
+  ASSERT_TRUE(chain.Holding());
+  EXPECT_FALSE(chain.Continue(at(in0, n + 2), at(in1, n + 2), at(a0, n + 2), at(a1, n + 2), n, true))
+      << "not the next frames";
+  EXPECT_FALSE(chain.Continue(at(in0, n), at(in1, n), at(b0, n), at(b1, n), n, true)) << "other outputs";
+  EXPECT_TRUE(chain.Holding());
+  EXPECT_TRUE(chain.Continue(at(in0, n), at(in1, n), at(a0, n), at(a1, n), n, true));
+  EXPECT_TRUE(chain.Holding());
+  EXPECT_TRUE(chain.Continue(at(in0, 2 * n), at(in1, 2 * n), at(a0, 2 * n), at(a1, 2 * n), n, false));
+  EXPECT_FALSE(chain.Holding());
+
+  for (int f = 0; f < 3 * n; f += n)
+    RunChain(plain, o, at(in0, f), at(in1, f), at(b0, f), at(b1, f), work.data(), dry.data(), n);
+  EXPECT_EQ(a0, b0);
+  EXPECT_EQ(a1, b1);
+  EXPECT_EQ(joined.Compressor->GetGain(), single.Compressor->GetGain());
+}
+
 // The compressor works on copies of its gains and follower levels during a block; a reset that the
 // parameter handler makes meanwhile (the "Mid" and "Side" modes clear them) must survive the block.
 TEST(ProcessingChain, AResetDuringACompressorBlockIsKept)
