@@ -17,7 +17,7 @@ class IGraphicsBackend
 {
 public:
   virtual ~IGraphicsBackend() = default;
-  // The context this back end now serves; it outlives the back end.
+  // The context this back end serves from this call on; it outlives the back end.
   virtual void Attached(IGraphics& graphics) { (void)graphics; }
   // The surface (device pixels) holds a finished frame; the rectangles were redrawn.
   virtual void Present(cairo_surface_t* surface, const std::vector<IRECT>& deviceRects) = 0;

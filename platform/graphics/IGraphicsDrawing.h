@@ -2,8 +2,8 @@
 
 // The drawing part of the graphics context: a surface in device pixels with its cairo context, and the
 // primitives, paths, text, pictures and layers that draw on it in layout units, with the fonts and pictures
-// they use. The graphics context is this drawing with controls over it; what draws the controls' frames is
-// the context's, the frame's clearing and clipping is this part's.
+// they use. The graphics context derives from it: the context decides which areas a frame redraws and which
+// controls draw there, this part clears and clips the frame.
 
 #include "platform/graphics/IGraphicsStructs.h"
 
