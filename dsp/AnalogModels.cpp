@@ -112,7 +112,43 @@ void AnalogModels::UpdateCoefficients()
     s.FeedbackFilter.Clear();
     s.OutputFilter.Clear();
   }
+  TubeConstants = analog_detail::ValveConstants(Tube[0], Tube[1]);
   Drive = std::exp((Amount * -0.5 * DriveDb + DriveDb) * kNeperPerDb);
+}
+
+analog_detail::ValveConstants::ValveConstants(const TubeStage& left, const TubeStage& right) noexcept
+{
+  const TubeStage* stages[2] = {&left, &right};
+  for (int c = 0; c < 2; ++c)
+  {
+    const TubeStage& s = *stages[c];
+    const int table = s.CurveTable == 1 ? 1 : 0;
+    const TubeCurveHeader& header = TubeCurveTables[table]->Header;
+    Table[c] = TubeCurveSegments(table);
+    Last[c] = header.Count - 1;
+    LastPosition[c] = Last[c];
+    const double lowest = header.LowestInput;
+    PointsPerUnit[c] = header.PointsPerUnit;
+    FeedbackRatio[c] = s.R1 / s.R2;
+    PlateBase[c] = (s.R2 / s.R1) * s.Bias - s.Reference;
+    InputOffset[c] = s.Bias + lowest;
+    OutputScale[c] = kValveOutputScale / s.Reference;
+    UseOutputFilter[c] = !s.NoOutputFilter;
+    const OnePole* filters[3] = {&s.InputFilter, &s.FeedbackFilter, &s.OutputFilter};
+    OnePoleLanes* lanes[3] = {&In, &Feedback, &Out};
+    for (int k = 0; k < 3; ++k)
+    {
+      lanes[k]->b0[c] = filters[k]->b0;
+      lanes[k]->b1[c] = filters[k]->b1;
+      lanes[k]->a1[c] = filters[k]->a1;
+    }
+    // Without feedback the filter still steps but does not reach the position.
+    const double use = s.NoFeedback ? 0.0 : 1.0;
+    FromValue[c] = use * PointsPerUnit[c] * s.FeedbackFilter.b0 * FeedbackRatio[c];
+    FromRest[c] = use * s.FeedbackFilter.b0 * (FeedbackRatio[c] * (PlateBase[c] - kPlateOffset) + kTiny);
+    FromInput1[c] = use * s.FeedbackFilter.b1;
+    FromOutput1[c] = use * s.FeedbackFilter.a1;
+  }
 }
 
 const TubeCurveSegment* TubeCurveSegments(int table) noexcept

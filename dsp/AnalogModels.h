@@ -56,6 +56,36 @@ struct TubeStage
   OnePole InputFilter;
 };
 
+namespace analog_detail
+{
+// What two valve stages derive from their settings, one stage per lane of two-double vectors: worked out
+// when the stages are set up (AnalogModels::UpdateCoefficients), so that a pass of frames only loads it.
+struct ValveConstants
+{
+  using V2 = Dsp::simd::V2;
+
+  ValveConstants(const TubeStage& left, const TubeStage& right) noexcept;
+
+  // A one-pole filter's coefficients, one stage per lane.
+  struct OnePoleLanes
+  {
+    V2 b0{}, b1{}, a1{};
+  };
+
+  const TubeCurveSegment* Table[2];
+  int32_t Last[2];
+  V2 LastPosition, PointsPerUnit, FeedbackRatio, PlateBase;
+  V2 InputOffset; // bias + the table's lowest input
+  V2 OutputScale; // the output factor / reference
+  bool UseOutputFilter[2];
+  OnePoleLanes In, Feedback, Out;
+  V2 FromValue;   // weight of the last table value in the next position
+  V2 FromInput1;  // the feedback filter's b1 and a1, or 0 without feedback
+  V2 FromOutput1;
+  V2 FromRest;  // the feedback filter's b0 x the constant part of its input
+};
+} // namespace analog_detail
+
 // Analog colouring: divide by the drive, saturate (tanh, asymmetric tanh or the valve stage), add an
 // optional faint hiss, remove DC with a high-pass whose corner differs slightly per instance, multiply by
 // the drive again; silent for the first SilentLimit calls after a model change.
@@ -98,6 +128,8 @@ public:
   double DriveDb = 18.0;
   double Variance;
   TubeStage Tube[2];
+  // Derived from Tube's settings by UpdateCoefficients; whatever changes those settings derives it again.
+  analog_detail::ValveConstants TubeConstants{Tube[0], Tube[1]};
   OnePole DcBlock;
   int32_t SilentLimit = 20;
   int32_t SilentCount = 0;
@@ -146,49 +178,38 @@ inline double Hiss(uint32_t r) noexcept
   return noise * kHissLevel;
 }
 
-// The two channels' valve stages, one per lane of two-double vectors, with state and derived
-// constants in locals for a block of frames; written back to the TubeStages afterwards.
+// The two channels' valve stages, one per lane of two-double vectors, with state and constants in locals
+// for a block of frames; the state is written back to the TubeStages afterwards.
 //
 // A stage's feedback loop (plate value, feedback low-pass, table position, lookup, plate value) is what
 // a block waits for, frame after frame. The only term of the next table position that depends on the
 // last looked-up value v is ppu x b0 x (R1 / R2) x v; everything else (the input low-pass, the feedback
 // filter's history, the constants) is summed beforehand, so the loop itself is one multiply-add, the
 // lookup and the interpolation. The filter states themselves step exactly as the stage defines them.
-class ValvePair
+class ValvePair : private ValveConstants
 {
 public:
   using V2 = Dsp::simd::V2;
 
-  ValvePair(const TubeStage& left, const TubeStage& right) noexcept
+  // The constants as derived from left and right, and the stages' state.
+  ValvePair(const ValveConstants& constants, const TubeStage& left, const TubeStage& right) noexcept
+      : ValveConstants(constants)
   {
     const TubeStage* stages[2] = {&left, &right};
     for (int c = 0; c < 2; ++c)
     {
       const TubeStage& s = *stages[c];
-      const int table = s.CurveTable == 1 ? 1 : 0;
-      const TubeCurveHeader& header = TubeCurveTables[table]->Header;
-      Table[c] = TubeCurveSegments(table);
-      Last[c] = header.Count - 1;
-      LastPosition[c] = Last[c];
-      const double lowest = header.LowestInput;
-      PointsPerUnit[c] = header.PointsPerUnit;
-      FeedbackRatio[c] = s.R1 / s.R2;
-      PlateBase[c] = (s.R2 / s.R1) * s.Bias - s.Reference;
-      InputOffset[c] = s.Bias + lowest;
-      OutputScale[c] = kValveOutputScale / s.Reference;
-      UseOutputFilter[c] = !s.NoOutputFilter;
-      In.Set(c, s.InputFilter);
-      Feedback.Set(c, s.FeedbackFilter);
-      Out.Set(c, s.OutputFilter);
+      InState.Set(c, s.InputFilter);
+      FeedbackState.Set(c, s.FeedbackFilter);
+      OutState.Set(c, s.OutputFilter);
       Plate[c] = s.Plate;
-      Value[c] = s.Plate - (PlateBase[c] - kPlateOffset);
-      // Without feedback the filter still steps but does not reach the position.
-      const double use = s.NoFeedback ? 0.0 : 1.0;
-      FromValue[c] = use * PointsPerUnit[c] * s.FeedbackFilter.b0 * FeedbackRatio[c];
-      FromRest[c] = use * s.FeedbackFilter.b0 * (FeedbackRatio[c] * (PlateBase[c] - kPlateOffset) + kTiny);
-      FromInput1[c] = use * s.FeedbackFilter.b1;
-      FromOutput1[c] = use * s.FeedbackFilter.a1;
     }
+    Value = Plate - (PlateBase - kPlateOffset);
+  }
+
+  ValvePair(const TubeStage& left, const TubeStage& right) noexcept
+      : ValvePair(ValveConstants(left, right), left, right)
+  {
   }
 
   bool UsesOutputFilter() const noexcept { return UseOutputFilter[0] || UseOutputFilter[1]; }
@@ -197,12 +218,12 @@ public:
   // filter.
   template <bool OutputFilter = true> V2 Tick(V2 x) noexcept
   {
-    const V2 y = In.Tick(x + kTiny);
+    const V2 y = InState.Tick(In, x + kTiny);
     // The feedback filter's value-independent part goes into the position first; then the filter steps on
     // the plate value before this lookup, as the stage defines it.
-    const V2 rest = FromRest + (FromInput1 * Feedback.x1 + FromOutput1 * Feedback.y1);
+    const V2 rest = FromRest + (FromInput1 * FeedbackState.x1 + FromOutput1 * FeedbackState.y1);
     const V2 pos = FromValue * Value + PointsPerUnit * ((y - InputOffset) + rest);
-    Feedback.Tick(FeedbackRatio * Plate + kTiny);
+    FeedbackState.Tick(Feedback, FeedbackRatio * Plate + kTiny);
 
     const auto inside = (pos > -1.0) & (pos < LastPosition);
     V2 v;
@@ -232,7 +253,7 @@ public:
 
     Plate = (PlateBase + v) - kPlateOffset;
     if (!OutputFilter || !UsesOutputFilter()) return Plate * OutputScale;
-    const V2 filtered = Out.Tick(Plate + kTiny) * OutputScale;
+    const V2 filtered = OutState.Tick(Out, Plate + kTiny) * OutputScale;
     const V2 plain = Plate * OutputScale;
     return V2{UseOutputFilter[0] ? filtered[0] : plain[0], UseOutputFilter[1] ? filtered[1] : plain[1]};
   }
@@ -244,28 +265,25 @@ public:
     {
       TubeStage& s = *stages[c];
       s.Plate = Plate[c];
-      In.Put(s.InputFilter, c);
-      Feedback.Put(s.FeedbackFilter, c);
-      Out.Put(s.OutputFilter, c);
+      InState.Put(s.InputFilter, c);
+      FeedbackState.Put(s.FeedbackFilter, c);
+      OutState.Put(s.OutputFilter, c);
     }
   }
 
   bool StateIsFinite() const noexcept
   {
-    const V2 sum = Plate + In.x1 + In.y1 + Feedback.x1 + Feedback.y1 + Out.x1 + Out.y1;
+    const V2 sum = Plate + InState.x1 + InState.y1 + FeedbackState.x1 + FeedbackState.y1 + OutState.x1 + OutState.y1;
     return std::isfinite(sum[0] + sum[1]);
   }
 
 private:
-  // A one-pole filter of the stage in both lanes; its steps compute what OnePole::Tick computes.
-  struct Lanes
+  // A one-pole filter's history in both lanes; its steps compute what OnePole::Tick computes.
+  struct OnePoleState
   {
-    V2 b0{}, b1{}, a1{}, x1{}, y1{};
+    V2 x1{}, y1{};
     void Set(int c, const OnePole& f) noexcept
     {
-      b0[c] = f.b0;
-      b1[c] = f.b1;
-      a1[c] = f.a1;
       x1[c] = f.x1[0];
       y1[c] = f.y1[0];
     }
@@ -274,9 +292,9 @@ private:
       f.x1[0] = x1[c];
       f.y1[0] = y1[c];
     }
-    V2 Tick(V2 x) noexcept
+    V2 Tick(const OnePoleLanes& k, V2 x) noexcept
     {
-      const V2 y = b0 * x + b1 * x1 + a1 * y1;
+      const V2 y = k.b0 * x + k.b1 * x1 + k.a1 * y1;
       x1 = x;
       y1 = y;
       return y;
@@ -292,18 +310,8 @@ private:
     return Table[c][i].Value + (pos - i) * Table[c][i].Slope;
   }
 
-  const TubeCurveSegment* Table[2];
-  int32_t Last[2];
-  V2 LastPosition, PointsPerUnit, FeedbackRatio, PlateBase;
-  V2 InputOffset; // bias + the table's lowest input
-  V2 OutputScale; // the output factor / reference
-  bool UseOutputFilter[2];
-  Lanes In, Feedback, Out;
+  OnePoleState InState, FeedbackState, OutState;
   V2 Plate, Value;
-  V2 FromValue;   // weight of the last table value in the next position
-  V2 FromInput1;  // the feedback filter's b1 and a1, or 0 without feedback
-  V2 FromOutput1;
-  V2 FromRest;  // the feedback filter's b0 x the constant part of its input
 };
 
 } // namespace analog_detail
@@ -316,7 +324,8 @@ public:
   explicit Frames(AnalogModels& a) noexcept
       : Owner(a), Model(a.Model), HissOn(a.HissOn), InverseDrive(1.0 / a.Drive), Drive(a.Drive),
         Dc{a.DcBlock.b0, a.DcBlock.b1, a.DcBlock.a1}, DcX1{a.DcBlock.x1[0], a.DcBlock.x1[1]},
-        DcY1{a.DcBlock.y1[0], a.DcBlock.y1[1]}, Valve(a.Tube[0], a.Tube[1]), NoiseState(a.HissState),
+        DcY1{a.DcBlock.y1[0], a.DcBlock.y1[1]}, Valve(a.TubeConstants, a.Tube[0], a.Tube[1]),
+        NoiseState(a.HissState),
         Silent(a.SilentCount < a.SilentLimit),
         PlainValve(Model == ModelValve && !Silent && !Valve.UsesOutputFilter())
   {
