@@ -451,17 +451,16 @@ void Varo::ProcessOversampledBlock(double** inputs, double** outputs, int n)
   ChainCallsInBlock.store(ChainCallsInBlock.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   const int toCome = OversamplingStage.CallsToCome();
   // The calls of one piece of a host block are read as one: the first reads the settings, and the calls
-  // after it join its frames with that reading (what an edit from another thread in the middle of the
-  // piece would otherwise have split, it now meets at the next piece). Only where the chain cannot join
-  // them is each call read on its own.
-  if (toCome < OversamplingStage.GetRate() - 1 &&
-      Chain.Continue(inputs[0], inputs[1], outputs[0], outputs[1], n, toCome > 0))
-  {
-    if (RegistryEntry && !Chain.Holding())
-      RegistryEntry->GainReduction.store(Compressor->GetGain(), std::memory_order_relaxed);
-    return;
-  }
-  ProcessChainPiece(inputs[0], inputs[1], outputs[0], outputs[1], n, toCome > 0);
+  // after it join its frames with that reading, so an edit from another thread during the piece reaches
+  // the next piece. Only where the chain cannot join them is each call read on its own.
+  const bool joined = toCome < OversamplingStage.GetRate() - 1 &&
+                      Chain.Continue(inputs[0], inputs[1], outputs[0], outputs[1], n, toCome > 0);
+  if (!joined) ProcessChainPiece(inputs[0], inputs[1], outputs[0], outputs[1], n, toCome > 0);
+
+  // Also when bypassed: the compressor did not run, so the record keeps showing its last gain. While the
+  // chain keeps this call's frames back, the compressor has not reached them: the last call publishes.
+  if (RegistryEntry && !Chain.Holding())
+    RegistryEntry->GainReduction.store(Compressor->GetGain(), std::memory_order_relaxed);
 }
 
 void Varo::ProcessChainPiece(const double* in0, const double* in1, double* out0, double* out1, int n, bool more)
@@ -495,11 +494,6 @@ void Varo::ProcessChainPiece(const double* in0, const double* in1, double* out0,
 
   ChainStages stages{PreEmphasis, *Compressor, Analog, PostEmphasis};
   Chain.Run(settings, stages, in0, in1, out0, out1, n, more);
-
-  // Also when bypassed: the compressor did not run, so the record keeps showing its last gain. While the
-  // chain keeps this call's frames back, the compressor has not reached them: the last call publishes.
-  if (RegistryEntry && !Chain.Holding())
-    RegistryEntry->GainReduction.store(Compressor->GetGain(), std::memory_order_relaxed);
 }
 
 // ---------------------------------------------------------------------------------------------------
