@@ -150,24 +150,22 @@ private:
   }
 
   // Units 0 .. units - 1 through a pipeline of kStages stages: in step k stage s works on unit k - s. The
-  // first and the last kStages - 1 steps leave out the stages that have no unit yet or any more; they are
-  // written out one by one, so that which stages they run is known when they are compiled, and the steps
-  // between run every stage without a test. A chunk shorter than the pipeline tests every stage instead.
+  // steps between the first and the last kStages - 1 run every stage without a test; those at the edges
+  // test which stages have a unit, all through one copy of the step. Written out one by one, with the
+  // stages known when compiled, the edge steps made this code several times the size of the instruction
+  // cache, and a short host block paid for fetching it anew on every call.
   template <int kStages, class F> void Steps(int units, F step) noexcept
   {
-    constexpr auto edgeSteps = std::make_integer_sequence<int, kStages - 1>{};
-    if (units < kStages - 1)
-    {
-      const auto edge = [units](int u) { return u >= 0 && u < units; };
-      for (int k = 0; k < units + kStages - 1; ++k) step(k, edge);
-      return;
-    }
-    const auto started = [](int u) { return u >= 0; };
+    const auto edge = [units](int u) { return u >= 0 && u < units; };
     const auto all = [](int) { return true; };
-    const auto left = [units](int u) { return u < units; };
-    [&]<int... J>(std::integer_sequence<int, J...>) { (step(J, started), ...); }(edgeSteps);
-    for (int k = kStages - 1; k < units; ++k) step(k, all);
-    [&]<int... J>(std::integer_sequence<int, J...>) { (step(units + J, left), ...); }(edgeSteps);
+    int k = 0;
+    for (;;)
+    {
+      if (k == kStages - 1)
+        while (k < units) step(k++, all);
+      if (k >= units + kStages - 1) break;
+      step(k++, edge);
+    }
   }
 
   template <class Live> void Step(int k, Live live) noexcept
