@@ -102,11 +102,12 @@ public:
   {
     const int units = n / kUnit;
     const int reportUnit = std::clamp(reportFrom / kUnit, 0, units);
-    // Chunks of frames, one of which starts where the report does; the work buffer holds one chunk.
+    // Chunks of frames, as many as the work buffer holds. The report restarts inside the pipeline, when
+    // the compressor reaches its frame: a chunk of its own would fill and drain the pipeline once more.
     for (int u0 = 0; u0 < units;)
     {
-      const int u1 = std::min({units, u0 + kChunkUnits, u0 < reportUnit ? reportUnit : units});
-      if (u0 == reportUnit) Compressor.RestartReport();
+      const int u1 = std::min(units, u0 + kChunkUnits);
+      RestartFrame = (reportUnit - u0) * kUnit;
       MoveTo(u0 * kUnit);
       if constexpr (OneLoop)
         Steps<8>(u1 - u0, [&](int k, auto live) { Step(k, live); });
@@ -117,6 +118,7 @@ public:
       }
       u0 = u1;
     }
+    RestartFrame = -1;
     if (units == reportUnit) Compressor.RestartReport();
     // A frame left over from the pairs goes through every stage on its own.
     for (int f = units * kUnit; f < n; ++f)
@@ -227,6 +229,8 @@ private:
   // constants to new stack slots at every step.
   template <int L> void Compress(int f) noexcept
   {
+    if (f == RestartFrame) [[unlikely]]
+      Compressor.RestartReport();
 #pragma GCC unroll 2
     for (int j = 0; j < L / 2; ++j) Compressor.Frame(W[2 * (f + j)], W[2 * (f + j) + 1]);
   }
@@ -289,6 +293,7 @@ private:
   bool WetDry;
   bool Compensate;
   double InverseMakeup;
+  int RestartFrame = -1; // where in the chunk the compressor's report restarts, if it does
 };
 
 // The fast form covers the stages as the plug-in runs them: no internal oversampling, a mix of 100 %

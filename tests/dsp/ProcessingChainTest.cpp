@@ -144,7 +144,7 @@ TEST_P(ProcessingChainOn, JoinedCallsMatchCallsRunOneByOne)
   other.Wet = 0.7;
   other.Dry = 0.2;
   for (const int calls : {2, 4, 8})
-    for (const int n : {1, 3, 64, 173})
+    for (const int n : {1, 3, 64, 100, 173})
     {
       SCOPED_TRACE(::testing::Message() << calls << " calls of " << n << " frames");
       Stages joined(0.7), single(0.7);
