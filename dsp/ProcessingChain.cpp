@@ -5,7 +5,6 @@
 #include "platform/dspfilters/Simd.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace
 {
