@@ -357,20 +357,10 @@ void ProcessingChain::Run(const ChainSettings& s, ChainStages& st, const double*
                           double* out0, double* out1, int n, bool more) noexcept
 {
   n = std::max(0, n);
-  if (Held > 0)
-  {
-    const bool continues = s == HeldSettings && &st.Pre == Stages[0] && &st.Compressor == Compressor &&
-                           &st.Analog == Analog && &st.Post == Stages[1] && in0 == In0 + Held &&
-                           in1 == In1 + Held && out0 == Out0 + Held && out1 == Out1 + Held;
-    if (continues)
-    {
-      LastCall = Held;
-      Held += n;
-      if (!more || n % 2 != 0) Complete();
-      return;
-    }
-    Complete();
-  }
+  const bool sameReading = Held > 0 && s == HeldSettings && &st.Pre == Stages[0] &&
+                           &st.Compressor == Compressor && &st.Analog == Analog && &st.Post == Stages[1];
+  if (sameReading && Continue(in0, in1, out0, out1, n, more)) return;
+  Complete();
   HeldSettings = s;
   Stages[0] = &st.Pre;
   Compressor = &st.Compressor;

@@ -156,7 +156,7 @@ private:
   std::array<std::vector<double>, 2> ChainInputs;
   ProcessingChain Chain;
   int ChainMode = -1;
-  const iplug::IParam* ModeParam = nullptr; // "Mode", read on every call of the chain
+  const iplug::IParam* ModeParam = nullptr; // "Mode", read with the rest of the chain's settings
   std::atomic<int> ChainCallsInBlock{0};
   // True from the end of the constructor to the start of the destructor; the idle tick does nothing outside.
   std::atomic<bool> Ready{false};
