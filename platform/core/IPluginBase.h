@@ -134,10 +134,14 @@ public:
   // Applies the bytes of a preset file (chunk mode "FPCh" or parameter mode "FxCk"). A file with another
   // magic, version or unique id, a short or damaged file changes nothing and gives false.
   bool LoadPresetFileBytes(const IByteChunk& file);
-  // Writes a preset file. The bytes go into a new file beside it, which then takes its place (a link is
-  // followed, and a replaced file's permissions are kept): a save that fails, whenever it fails, leaves the
-  // folder as it was. False for an empty path or a file that cannot be written, with the reason in words
-  // when one is asked for.
+  // Writes a preset file as a plain write to path would, without ever leaving half a file: through a link
+  // the file it names (also one not there yet) is written and the link stays; an existing file the user
+  // may not write is refused. The bytes go into a new file under a short name of its own beside the target,
+  // which then takes the target's place (the folder is synced after), keeping the old file's permissions
+  // and, where they may be set, its owner and group. A file in a folder that takes no new file, a file with
+  // other names (hard links) and what is not a plain file are rewritten where they are. Nothing is left
+  // beside the target after a failure. False for an empty path or a file that cannot be written, with the
+  // system's reason in words when one is asked for.
   bool SavePresetFile(const char* path, std::string* reason = nullptr);
   // Reads and applies a preset file; false, with nothing changed, for an empty path, an unreadable file or a
   // refused one, with the reason in words when one is asked for.

@@ -30,12 +30,15 @@ IFilePromptControl::IFilePromptControl(IGraphics& g, EFileAction action, const s
       (name.size() < dotExt.size() || name.compare(name.size() - dotExt.size(), dotExt.size(), dotExt) != 0))
     name += dotExt;
   mField.SetText(folder + name);
-  // The name without its extension is selected, so that typing replaces just that.
-  const size_t nameEnd = name.size() >= dotExt.size() && !dotExt.empty() &&
-                                 name.compare(name.size() - dotExt.size(), dotExt.size(), dotExt) == 0
-                             ? folder.size() + name.size() - dotExt.size()
-                             : folder.size() + name.size();
-  mField.Select(folder.size(), nameEnd);
+  // The name without its extension is selected, so that typing replaces just that. The offsets are taken
+  // from the text as the field holds it, byte for byte.
+  const std::string& text = mField.GetText();
+  const size_t nameBegin = text.find_last_of('/') + 1;
+  size_t nameEnd = text.size();
+  if (!dotExt.empty() && nameEnd - nameBegin >= dotExt.size() &&
+      text.compare(nameEnd - dotExt.size(), dotExt.size(), dotExt) == 0)
+    nameEnd -= dotExt.size();
+  mField.Select(nameBegin, nameEnd);
 
   const IRECT canvas = g.GetBounds();
   const IRECT panel = canvas.GetCentredInside(std::min(kPanelW, canvas.W() - 16.f), std::min(kPanelH, canvas.H() - 8.f));

@@ -204,6 +204,17 @@ bool ITextEntryControl::OnKeyDown(float, float, const IKeyPress& key)
 namespace
 {
 constexpr float kBoxPad = 14.f;
+constexpr char kEllipsis[] = "\xE2\x80\xA6";
+
+// The lines of a text, cut at its line feeds.
+std::vector<std::string> Paragraphs(const std::string& str)
+{
+  std::vector<std::string> out;
+  std::istringstream lines(str);
+  std::string line;
+  while (std::getline(lines, line)) out.push_back(line);
+  return out;
+}
 
 // The text broken into lines no wider than width: at its own line feeds, then after the last blank or
 // slash that keeps a line within the width (paths break at their folders), else between characters.
@@ -215,24 +226,43 @@ std::string WrapText(IGraphics& g, const IText& text, const std::string& str, fl
     return g.MeasureText(text, s.c_str(), box) <= width;
   };
   std::string out;
-  std::istringstream lines(str);
-  std::string line;
   bool first = true;
-  while (std::getline(lines, line))
+  for (std::string line : Paragraphs(str))
   {
     if (!first) out += '\n';
     first = false;
     while (!fits(line))
     {
-      size_t cut = 0, breakAt = 0;
-      for (size_t i = NextCodePoint(line, 0); i <= line.size(); i = NextCodePoint(line, i))
+      // The longest start that fits: found in steps that grow, then by halving (a long path would take
+      // thousands of measurements one character at a time).
+      std::vector<size_t> ends; // of each character
+      for (size_t i = NextCodePoint(line, 0); ends.empty() || ends.back() < line.size(); i = NextCodePoint(line, i))
+        ends.push_back(i);
+      size_t lo = 0, hi = ends.size(); // the first lo characters fit, the first hi do not
+      for (size_t step = 16; lo + step < hi; step *= 2)
       {
-        if (!fits(line.substr(0, i))) break;
-        cut = i;
-        if (line[i - 1] == ' ' || line[i - 1] == '/') breakAt = i;
-        if (i == line.size()) break;
+        if (!fits(line.substr(0, ends[lo + step - 1])))
+        {
+          hi = lo + step;
+          break;
+        }
+        lo += step;
       }
-      if (breakAt > 0) cut = breakAt;
+      while (hi - lo > 1)
+      {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (fits(line.substr(0, ends[mid - 1])))
+          lo = mid;
+        else
+          hi = mid;
+      }
+      size_t cut = lo > 0 ? ends[lo - 1] : 0;
+      for (size_t i = cut; i > 0; --i)
+        if (line[i - 1] == ' ' || line[i - 1] == '/')
+        {
+          cut = i;
+          break;
+        }
       if (cut == 0) cut = NextCodePoint(line, 0); // not even one character fits: one per line
       std::string head = line.substr(0, cut);
       while (!head.empty() && head.back() == ' ') head.pop_back();
@@ -242,6 +272,77 @@ std::string WrapText(IGraphics& g, const IText& text, const std::string& str, fl
     out += line;
   }
   return out;
+}
+
+size_t LineCount(const std::string& wrapped)
+{
+  return static_cast<size_t>(std::count(wrapped.begin(), wrapped.end(), '\n')) + 1;
+}
+
+// The first and last characters of a line, keep of them in all, around an ellipsis.
+std::string ShortenInTheMiddle(const std::string& line, size_t keep)
+{
+  size_t n = 0;
+  for (size_t i = 0; i < line.size(); i = NextCodePoint(line, i)) ++n;
+  if (keep >= n) return line;
+  size_t headEnd = 0;
+  for (size_t k = 0; k < (keep + 1) / 2; ++k) headEnd = NextCodePoint(line, headEnd);
+  size_t tailBegin = line.size();
+  for (size_t k = 0; k < keep / 2; ++k) tailBegin = PrevCodePoint(line, tailBegin);
+  return line.substr(0, headEnd) + kEllipsis + line.substr(tailBegin);
+}
+
+// The text wrapped to width in no more than maxLines lines: while it takes more, the line of the text that
+// takes the most is shortened in its middle (a path keeps its start and its file name).
+std::string FitText(IGraphics& g, const IText& text, const std::string& str, float width, size_t maxLines)
+{
+  maxLines = std::max<size_t>(maxLines, 1);
+  std::vector<std::string> paragraphs = Paragraphs(str);
+  if (paragraphs.empty()) return WrapText(g, text, str, width);
+  // Lines beyond the room are dropped first when even one line each is too many.
+  if (paragraphs.size() > maxLines)
+  {
+    paragraphs.resize(maxLines);
+    paragraphs.back() += kEllipsis;
+  }
+  std::vector<size_t> lines;
+  size_t total = 0;
+  for (const std::string& p : paragraphs) total += lines.emplace_back(LineCount(WrapText(g, text, p, width)));
+  while (total > maxLines)
+  {
+    const size_t i = static_cast<size_t>(std::max_element(lines.begin(), lines.end()) - lines.begin());
+    const size_t target = std::max<size_t>(1, lines[i] - std::min(lines[i] - 1, total - maxLines));
+    const std::string whole = paragraphs[i];
+    // The most characters that still fit in target lines.
+    size_t lo = 0, hi = 0;
+    for (size_t k = 0; k < whole.size(); k = NextCodePoint(whole, k)) ++hi;
+    while (lo < hi)
+    {
+      const size_t mid = lo + (hi - lo + 1) / 2;
+      if (LineCount(WrapText(g, text, ShortenInTheMiddle(whole, mid), width)) <= target)
+        lo = mid;
+      else
+        hi = mid - 1;
+    }
+    paragraphs[i] = ShortenInTheMiddle(whole, lo);
+    total -= lines[i];
+    lines[i] = LineCount(WrapText(g, text, paragraphs[i], width));
+    total += lines[i];
+    if (lines[i] > target) break; // not even the ellipsis fits: nothing shorter to give
+  }
+  std::string joined;
+  for (size_t i = 0; i < paragraphs.size(); ++i) joined += (i ? "\n" : "") + paragraphs[i];
+  return WrapText(g, text, joined, width);
+}
+
+// The height of a block of n lines in style.
+float LinesHeight(IGraphics& g, const IText& style, size_t n)
+{
+  std::string probe = "Xg";
+  for (size_t i = 1; i < n; ++i) probe += "\nXg";
+  IRECT box;
+  g.MeasureText(style, probe.c_str(), box);
+  return box.H();
 }
 } // namespace
 
@@ -278,13 +379,24 @@ IMessageBoxControl::IMessageBoxControl(IGraphics& g, const std::string& str, con
   const float widest = std::max(g.MeasureText(mTitleStyle, caption.c_str(), box),
                                 g.MeasureText(mBodyStyle, str.c_str(), box));
   const float inner = std::clamp(std::max(widest, buttonsW), std::min(272.f, maxInner), maxInner);
-  mCaption = WrapText(g, mTitleStyle, caption, inner);
-  mStr = WrapText(g, mBodyStyle, str, inner);
+  // The text keeps to the room the editor leaves above the buttons: what would not fit is shortened in
+  // its middle rather than drawn over the buttons or past the editor's edge.
+  const float fixedH = kBoxPad + 18.f + kButtonH + 12.f;
+  const float roomH = std::max(0.f, canvas.H() - 8.f - fixedH - 10.f);
+  auto linesIn = [&](const IText& style, float height)
+  {
+    size_t n = 1;
+    while (LinesHeight(g, style, n + 1) <= height) ++n;
+    return n;
+  };
+  mCaption = FitText(g, mTitleStyle, caption, inner, linesIn(mTitleStyle, roomH / 2.f));
   auto blockHeight = [&](const IText& style, const std::string& text)
   { return text.empty() ? 0.f : (g.MeasureText(style, text.c_str(), box), box.H()); };
-  const float titleBlock = blockHeight(mTitleStyle, mCaption), bodyBlock = blockHeight(mBodyStyle, mStr);
+  const float titleBlock = blockHeight(mTitleStyle, mCaption);
+  mStr = FitText(g, mBodyStyle, str, inner, linesIn(mBodyStyle, roomH - titleBlock));
+  const float bodyBlock = blockHeight(mBodyStyle, mStr);
   const float gap = titleBlock > 0.f && bodyBlock > 0.f ? 10.f : 0.f;
-  const float h = std::min(kBoxPad + titleBlock + gap + bodyBlock + 18.f + kButtonH + 12.f, canvas.H() - 8.f);
+  const float h = std::min(fixedH + titleBlock + gap + bodyBlock, canvas.H() - 8.f);
   const IRECT panel = canvas.GetCentredInside(inner + 2.f * kBoxPad, h);
   mTargetRECT = panel;
   mTitleRect = IRECT(panel.L + kBoxPad, panel.T + 12.f, panel.R - kBoxPad, panel.T + 12.f + titleBlock);

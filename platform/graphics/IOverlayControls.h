@@ -50,6 +50,9 @@ private:
   Completion mDone;
 };
 
+// A modal message over the dimmed editor: title, text and buttons below them. The text is broken into lines
+// at blanks and slashes; what would still not fit above the buttons inside the editor (a long path) is
+// shortened in its middle with an ellipsis.
 class IMessageBoxControl : public IControl
 {
 public:
@@ -58,7 +61,8 @@ public:
   void OnMouseDown(float x, float y, const IMouseMod& mod) override;
   bool OnKeyDown(float x, float y, const IKeyPress& key) override;
 
-  // The caption is the box's title, the message its body below; both as broken into lines to fit.
+  // The caption is the box's title, the message its body below; both as broken into lines (and shortened)
+  // to fit.
   const std::string& TitleLines() const { return mCaption; }
   const std::string& BodyLines() const { return mStr; }
   const IRECT& TitleRect() const { return mTitleRect; }

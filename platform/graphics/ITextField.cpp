@@ -31,20 +31,15 @@ void ITextField::SetText(const std::string& text)
 
 void ITextField::Select(size_t begin, size_t end)
 {
-  auto boundary = [&](size_t pos)
-  {
-    pos = std::min(pos, mText.size());
-    while (pos > 0 && pos < mText.size() && (static_cast<unsigned char>(mText[pos]) & 0xC0) == 0x80) --pos;
-    return pos;
-  };
-  mAnchor = boundary(begin);
-  mCaret = boundary(end);
+  mAnchor = CharacterStart(mText, begin);
+  mCaret = CharacterStart(mText, end);
 }
 
 void ITextField::Insert(std::string_view text)
 {
   std::string clean;
-  for (char c : SanitizeUTF8(text))
+  // The bytes stay as they are, also those that are not UTF-8: a path must name the file it named.
+  for (char c : text)
     if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) clean += c;
   if (clean.empty()) return; // nothing to type keeps the selection
   DeleteSelection();

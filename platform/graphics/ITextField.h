@@ -31,7 +31,8 @@ public:
   void SelectAll() { Select(0, mText.size()); }
 
   // Typed or pasted text goes in at the caret in place of the selection; line breaks and other control
-  // characters are left out, and bytes that are not UTF-8 become U+FFFD.
+  // characters are left out. Bytes that are not UTF-8 are kept (each is one character, drawn as U+FFFD),
+  // so that a path edited here still names its file.
   void Insert(std::string_view text);
   // The editing keys: BackSpace and Delete, Left and Right, Home and End (with Shift they extend the
   // selection), Ctrl+A. Text keys without Ctrl insert their characters. False for every other key (Return,

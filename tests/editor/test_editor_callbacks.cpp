@@ -6,13 +6,21 @@
 
 #include "controls/ZColours.h"
 #include "editor/EditorCallbacks.h"
+#include "platform/graphics/IFilePromptControl.h"
 #include "platform/graphics/IOverlayControls.h"
+#include "platform/graphics/IOverlayLook.h"
 #include "platform/graphics/IVControls.h"
+#include "tests/harness/OrdinaryUser.h"
 #include "tests/harness/ScopedEnv.h"
 
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
+#include <csignal>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 
 using namespace editortest;
 using iplug::EditorMessageRecord;
@@ -234,6 +242,244 @@ TEST_F(EditorCallbacksTest, AFileThatCannotBeWrittenOrReadIsReportedAndChangesNo
   script->ChooseFile(dir / "Lead.fxp");
   Click(*Control(kLoad));
   EXPECT_EQ(script->Count(ScriptedUIProvider::EKind::MessageBox), 0u);
+}
+
+// Saving over what is there as a user would, whoever runs the suite: each case in a folder of its own, saved
+// through SAVE and the dialog's answer. Afterwards the file holds the new bytes or, refused, the old ones
+// (a message names the path and the system's reason), a link is still the same link, the mode is as
+// expected, and the folder holds what it held plus only the file the save made.
+TEST_F(EditorCallbacksTest, SavingOverWhatIsThereKeepsLinksModesAndTheFolderAsAUserExpects)
+{
+  namespace fs = std::filesystem;
+  const varo::test::ScopedEnv tmp("TMPDIR", "/tmp"); // a place every user can reach
+  varo::test::TempFolder dir;
+  ASSERT_TRUE(varo::test::GiveToOrdinaryUser(dir.Path().string()));
+  iplug::IByteChunk made;
+  ASSERT_TRUE(Plug().MakePresetFileBytes(made));
+  const std::string fresh(reinterpret_cast<const char*>(made.GetData()), static_cast<size_t>(made.Size()));
+  const std::string old = "the user's old preset";
+  const std::string longName = std::string(251, 'n') + ".fxp"; // 255 bytes, the most a name may have
+
+  struct Case
+  {
+    const char* what;
+    std::function<void(const std::string& folder)> setUp;
+    std::string chosen;  // the dialog's answer, in the case's folder
+    std::string holder;  // the file that holds the bytes afterwards
+    bool saved;
+    mode_t mode;         // of the holder afterwards
+    int error;           // the reason a refused save names
+    std::string made;    // the name the save adds to the folder, if any
+    std::string link;    // chosen is a link to this, and stays one
+  };
+  const auto file = [&](const std::string& path, const std::string& bytes, mode_t mode)
+  {
+    std::ofstream(path, std::ios::binary) << bytes;
+    chmod(path.c_str(), mode);
+  };
+  // A file system with no room left, where one can be mounted; else a limit on the size of the files the
+  // child may write, which fails the write the same way.
+  bool fullDisk = false;
+  const std::vector<Case> cases = {
+      {"new file", nullptr, "New.fxp", "New.fxp", true, 0644, 0, "New.fxp", ""},
+      {"replace", [&](const std::string& f) { file(f + "/Old.fxp", old, 0644); }, "Old.fxp", "Old.fxp", true, 0644,
+       0, "", ""},
+      {"255-byte name", nullptr, longName, longName, true, 0644, 0, longName, ""},
+      {"link to a file",
+       [&](const std::string& f)
+       {
+         file(f + "/Target.fxp", old, 0600);
+         fs::create_symlink("Target.fxp", f + "/Link.fxp");
+       },
+       "Link.fxp", "Target.fxp", true, 0600, 0, "", "Target.fxp"},
+      {"dangling link", [&](const std::string& f) { fs::create_symlink("Made.fxp", f + "/Dangling.fxp"); },
+       "Dangling.fxp", "Made.fxp", true, 0644, 0, "Made.fxp", "Made.fxp"},
+      {"read-only file", [&](const std::string& f) { file(f + "/Locked.fxp", old, 0444); }, "Locked.fxp",
+       "Locked.fxp", false, 0444, EACCES, "", ""},
+      {"writable file in a read-only folder",
+       [&](const std::string& f)
+       {
+         file(f + "/Shared.fxp", old, 0644);
+         chmod(f.c_str(), 0555);
+       },
+       "Shared.fxp", "Shared.fxp", true, 0644, 0, "", ""},
+      {"mode 0640", [&](const std::string& f) { file(f + "/Private.fxp", old, 0640); }, "Private.fxp",
+       "Private.fxp", true, 0640, 0, "", ""},
+      {"folder that does not exist", nullptr, "missing/New.fxp", "missing/New.fxp", false, 0, ENOENT, "", ""},
+      {"full disk",
+       [&](const std::string& f)
+       {
+         file(f + "/Full.fxp", old, 0644);
+         if (!fullDisk) return;
+         std::ofstream filler(f + "/filler", std::ios::binary);
+         const std::string block(4096, 'x');
+         for (int i = 0; i < 64 && filler.write(block.data(), block.size()); ++i) filler.flush();
+       },
+       "Full.fxp", "Full.fxp", false, 0644, ENOSPC, "", ""},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) fs::create_directory(dir / std::to_string(i));
+  const std::string fullFolder = dir / std::to_string(cases.size() - 1);
+
+  const std::string failures = varo::test::RunAsOrdinaryUser(
+      [&](varo::test::ChildChecks&)
+      {
+        // A small file system of the child's own, gone with it.
+        fullDisk = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   mount("tmpfs", fullFolder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                         "size=32k,nr_inodes=64,mode=0755,uid=65534,gid=65534") == 0;
+        for (size_t i = 0; i < cases.size(); ++i) varo::test::GiveToOrdinaryUser(dir / std::to_string(i));
+      },
+      [&](varo::test::ChildChecks& check)
+      {
+        umask(022);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        signal(SIGXFSZ, SIG_IGN);
+        for (size_t i = 0; i < cases.size(); ++i)
+        {
+          const Case& c = cases[i];
+          const std::string folder = dir / std::to_string(i);
+          const std::string trace = std::string(c.what) + ": ";
+          const int error = c.error == ENOSPC && !fullDisk ? EFBIG : c.error;
+          if (c.setUp) c.setUp(folder);
+          auto listing = [&]
+          {
+            std::set<std::string> names;
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(folder, ec)) names.insert(e.path().filename().string());
+            return names;
+          };
+          std::set<std::string> expected = listing();
+          if (!c.made.empty()) expected.insert(c.made);
+          struct stat before{};
+          const std::string holder = folder + "/" + c.holder;
+          const bool held = stat(holder.c_str(), &before) == 0;
+          const bool folderTakesNoFile = access(folder.c_str(), W_OK) != 0;
+
+          if (error == EFBIG)
+          {
+            rlimit small = limit;
+            small.rlim_cur = 8;
+            setrlimit(RLIMIT_FSIZE, &small);
+          }
+          script->ClearRequests();
+          script->ChooseFile(folder + "/" + c.chosen);
+          Click(*Control(kSave));
+          setrlimit(RLIMIT_FSIZE, &limit);
+
+          std::ifstream in(holder, std::ios::binary);
+          const std::string bytes(std::istreambuf_iterator<char>(in), {});
+          check.Check(bytes == (c.saved ? fresh : held ? old : std::string()), trace + "the file's bytes");
+          struct stat after{};
+          if (c.mode)
+            check.Check(stat(holder.c_str(), &after) == 0 && (after.st_mode & 07777) == c.mode,
+                        trace + "mode " + std::to_string(after.st_mode & 07777));
+          if (!c.link.empty())
+          {
+            std::error_code ec;
+            check.Check(fs::is_symlink(folder + "/" + c.chosen) &&
+                            fs::read_symlink(folder + "/" + c.chosen, ec) == c.link,
+                        trace + "the link");
+          }
+          if (folderTakesNoFile) check.Check(after.st_ino == before.st_ino, trace + "rewritten where it was");
+          check.Check(listing() == expected, trace + "the folder holds something else (a temporary file?)");
+          chmod(folder.c_str(), 0755); // so that it can go
+          const size_t boxes = script->Count(ScriptedUIProvider::EKind::MessageBox);
+          if (c.saved)
+            check.Check(boxes == 0, trace + "a message after a good save");
+          else if (check.Check(boxes == 1, trace + "no message"))
+          {
+            const std::string& text = script->Last().text;
+            const std::string reason = std::error_code(error, std::generic_category()).message();
+            check.Check(text.find(folder + "/" + c.chosen + "\n") != std::string::npos &&
+                            text.find(reason) != std::string::npos,
+                        trace + "the message \"" + text + "\" lacks the path or \"" + reason + "\"");
+          }
+        }
+      });
+  EXPECT_EQ(failures, "");
+}
+
+// The editor's own prompt, with the LOAD menu's first item ("Load custom preset") chosen at once.
+struct PromptWithLoadCustom : InEditorUIProvider
+{
+  void ShowPopupMenu(IGraphics& g, IPopupMenu&, const IRECT&) override { g.SetPopupMenuResult(0); }
+};
+
+// A home folder whose name is not UTF-8 (a Latin-1 "café"): the prompt keeps its bytes, shows a mark for
+// the odd byte, selects just the name, and SAVE and LOAD reach that very folder.
+TEST_F(EditorCallbacksTest, ThePromptKeepsTheBytesOfAPathThatIsNotUTF8)
+{
+  namespace fs = std::filesystem;
+  varo::test::TempFolder base;
+  const std::string home = base / "caf\xE9";
+  fs::create_directory(home);
+  const varo::test::ScopedEnv noDialogPrograms("PATH", "/nonexistent");
+  const varo::test::ScopedEnv homeEnv("HOME", home);
+  ui->SetUIProvider(std::make_unique<PromptWithLoadCustom>());
+  script = nullptr;
+  auto prompt = [&] { return dynamic_cast<IFilePromptControl*>(ui->GetFilePromptControl()); };
+  auto type = [&](const std::string& text)
+  {
+    for (char c : text)
+    {
+      IKeyPress k;
+      k.utf8 = std::string(1, c);
+      ui->OnKeyDown(0, 0, k);
+    }
+  };
+  auto press = [&](int vk)
+  {
+    IKeyPress k;
+    k.VK = vk;
+    ui->OnKeyDown(0, 0, k);
+  };
+
+  Plug().GetParam(kGain)->Set(64.0);
+  Click(*Control(kSave));
+  ASSERT_NE(prompt(), nullptr);
+  const ITextField& field = prompt()->GetField();
+  ASSERT_EQ(field.GetText(), home + "/Untitled.fxp");
+  EXPECT_EQ(field.GetText().substr(field.SelectionBegin(), field.SelectionEnd() - field.SelectionBegin()),
+            "Untitled");
+
+  // As drawn, the highlight lies over the name: it begins where the folder, its mark included, ends.
+  for (int frame = 0; frame < 10; ++frame) ui->OnFrame(); // the button's click splash gone
+  ui->DrawAll();
+  ui->WritePNG(varotest::OutputPath("file_prompt_latin1_home.png").c_str());
+  const IRECT area = prompt()->GetFieldRect().GetPadded(-6.f, 0.f, -6.f, 0.f);
+  const IText style(14.f, COLOR_BLACK, kDefaultFontID, EAlign::Near, EVAlign::Middle);
+  IRECT box;
+  const float nameL = area.L + ui->MeasureText(style, (home + "/").c_str(), box);
+  const float nameR = area.L + ui->MeasureText(style, (home + "/Untitled").c_str(), box);
+  int first = -1, last = -1;
+  for (int x = static_cast<int>(area.L); x < area.R; ++x)
+    for (int y = static_cast<int>(area.T); y < area.B; ++y)
+      if (Near(Pixel(static_cast<float>(x), static_cast<float>(y)), overlay::kSelection, 4))
+      {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+  EXPECT_NEAR(first, nameL, 1.5);
+  EXPECT_NEAR(last + 1, nameR, 1.5);
+
+  // Typing replaces the name; the folder's byte is untouched and the file goes into that folder.
+  type("Lead");
+  press(kVK_RETURN);
+  EXPECT_EQ(prompt(), nullptr);
+  ASSERT_TRUE(fs::exists(home + "/Lead.fxp"));
+
+  // LOAD starts in the same folder and reads from it.
+  Plug().GetParam(kGain)->Set(10.0);
+  Click(*Control(kLoad));
+  ASSERT_NE(prompt(), nullptr);
+  EXPECT_EQ(prompt()->GetField().GetText(), home + "/");
+  type("Lead.fxp");
+  press(kVK_RETURN);
+  EXPECT_EQ(prompt(), nullptr);
+  EXPECT_EQ(Plug().GetParam(kGain)->Value(), 64.0);
+  EXPECT_FALSE(ui->ModalIsOpen()); // no failure to report
 }
 
 TEST_F(EditorCallbacksTest, TurningAKnobShowsItsValueInTheBubbleBesideIt)

@@ -6,6 +6,8 @@
 
 #include "controls/ZCaptionControl.h"
 #include "controls/ZVUMeter.h"
+#include "editor/EditorCallbacks.h"
+#include "platform/graphics/IOverlayControls.h"
 #include "tests/harness/ScopedEnv.h"
 #include "tests/platform/graphics/GoldenImage.h"
 
@@ -139,6 +141,61 @@ TEST_P(EditorGoldenTest, CaptionsAtTheirLongestValuesFitTheirRectangles)
       EXPECT_GT(changed, 20 * scale * scale) << longest[set][i].text; // the text is there
     }
   }
+}
+
+// A failure message naming a 2,000-byte path (folders, then a name with no place to break): the text is
+// broken and shortened in its middle so that every glyph stays inside the box, above the OK button, and
+// the box inside the editor.
+TEST_P(EditorGoldenTest, AMessageWithALongPathKeepsAllItsTextInsideTheBox)
+{
+  const int scale = GetParam();
+  Close();
+  Plug().SetEditorSize(800, 300, static_cast<float>(scale));
+  Open();
+  ui->SetUIProvider(std::make_unique<InEditorUIProvider>());
+  std::string path = "/home/user/";
+  while (path.size() < 1600) path += "Sound design library/";
+  path += std::string(2000 - 4 - path.size(), 'x') + ".fxp";
+  ASSERT_EQ(path.size(), 2000u);
+  ShowPresetFileFailure(*ui, true, path, "Permission denied");
+  const auto* box = dynamic_cast<const IMessageBoxControl*>(ui->GetModalUI().Overlays()[4]);
+  ASSERT_NE(box, nullptr);
+  ui->DrawAll();
+  golden::ExpectMatches(ui->GetSurface(), "message_box_long_path_x" + std::to_string(scale) + ".png");
+
+  // The start of the path and its end, the name's extension and the reason, are there; its middle is not.
+  const std::string& body = box->BodyLines();
+  EXPECT_EQ(body.rfind("The preset could not be saved as\n/home/user/", 0), 0u) << body;
+  EXPECT_NE(body.find("\xE2\x80\xA6"), std::string::npos);
+  EXPECT_NE(body.find("x.fxp\nPermission denied"), std::string::npos) << body;
+
+  const IRECT panel = box->GetTargetRECT();
+  EXPECT_TRUE(ui->GetBounds().Contains(panel));
+  std::vector<IRECT> inked = {box->TitleRect(), box->BodyRect()};
+  for (int i = 0; i < box->NButtons(); ++i)
+  {
+    EXPECT_TRUE(panel.Contains(box->ButtonRect(i)));
+    EXPECT_LE(box->BodyRect().B, box->ButtonRect(i).T);
+    inked.push_back(box->ButtonRect(i));
+  }
+  EXPECT_TRUE(panel.Contains(box->TitleRect()));
+  EXPECT_TRUE(panel.Contains(box->BodyRect()));
+  // Light ink is text (the editor behind the box is dimmed far below it): none of it outside the text's
+  // and the buttons' places, and plenty in the body.
+  const Image shown = Image::Of(ui->GetSurface());
+  int bodyInk = 0;
+  for (int y = 0; y < shown.height; ++y)
+    for (int x = 0; x < shown.width; ++x)
+    {
+      const uint32_t px = shown.At(x, y);
+      if (((px >> 16) & 0xff) < 170 || ((px >> 8) & 0xff) < 170 || (px & 0xff) < 170) continue;
+      const float ux = static_cast<float>(x) / scale, uy = static_cast<float>(y) / scale;
+      bool inside = false;
+      for (const IRECT& r : inked) inside = inside || r.GetPadded(1.f).Contains(ux, uy);
+      ASSERT_TRUE(inside) << "ink at " << x << ", " << y;
+      bodyInk += box->BodyRect().Contains(ux, uy);
+    }
+  EXPECT_GT(bodyInk, 1500 * scale * scale);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, EditorGoldenTest, ::testing::Values(1, 2));

@@ -169,6 +169,42 @@ TEST_F(FilePromptTest, TheEditingKeysChangeThePathAsInAnyTextField)
   EXPECT_EQ(answers, std::vector<std::string>(std::size(cases), ""));
 }
 
+// A folder whose name holds a byte that is not UTF-8 (Latin-1 "café"): the byte stays what it is through
+// editing, counts as one character, and the answer names the folder as it is.
+TEST_F(FilePromptTest, AByteThatIsNotUTF8StaysThroughEditing)
+{
+  const std::string folder = "/caf\xE9/";
+  const struct
+  {
+    const char* what;
+    std::vector<IKeyPress> keys;
+    std::string text;
+    size_t caret;
+  } cases[] = {
+      {"typing replaces only the name", {Typed("B")}, "/caf\xE9/B.fxp", 7},
+      {"BackSpace takes the byte alone", {Key(kVK_LEFT), Key(kVK_LEFT), Key(kVK_BACK)}, "/caf/Untitled.fxp", 4},
+      {"Left and Right step over it", {Key(kVK_LEFT), Key(kVK_LEFT), Key(kVK_LEFT), Typed("|"), Key(kVK_RIGHT),
+        Key(kVK_RIGHT), Typed("|")}, "/caf|\xE9/|Untitled.fxp", 8},
+      {"Delete takes it alone", {Key(kVK_HOME), Key(kVK_RIGHT), Key(kVK_RIGHT), Key(kVK_RIGHT), Key(kVK_RIGHT),
+        Key(kVK_DELETE)}, "/caf/Untitled.fxp", 4},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    Ask(EFileAction::Save, folder);
+    ASSERT_NE(Prompt(), nullptr);
+    EXPECT_EQ(Prompt()->GetField().GetText().substr(Prompt()->GetField().SelectionBegin()), "Untitled.fxp");
+    for (const IKeyPress& k : c.keys) Press(k);
+    EXPECT_EQ(Prompt()->GetField().GetText(), c.text);
+    EXPECT_EQ(Prompt()->GetField().GetCaret(), c.caret);
+    Press(Key(kVK_ESCAPE));
+  }
+  answers.clear();
+  Ask(EFileAction::Save, folder);
+  Press(Key(kVK_RETURN));
+  EXPECT_EQ(answers, std::vector<std::string>{folder + "Untitled.fxp"});
+}
+
 TEST_F(FilePromptTest, AnAnswerThatNamesNoFileKeepsThePromptOpenWithAHint)
 {
   std::filesystem::create_directory(dir / "sub");

@@ -124,6 +124,24 @@ TEST(Text, InvalidUTF8BecomesReplacementCharacters)
   for (const auto& c : cases) EXPECT_EQ(SanitizeUTF8(c.in), c.out);
 }
 
+// A path may hold bytes that are not UTF-8: each is a character of its own, between whole UTF-8 characters,
+// whichever way the text is walked.
+TEST(Text, EachByteThatIsNotUTF8IsACharacterOfItsOwn)
+{
+  const std::string s = "a\xE9\xC3\xA9\x80\xF0\x9F\x8E\xB5\xE2\x82";
+  const std::vector<size_t> bounds = {0, 1, 2, 4, 5, 9, 10, 11};
+  std::vector<size_t> forward = {0}, backward = {s.size()};
+  for (size_t p = 0; p < s.size();) forward.push_back(p = NextCodePoint(s, p));
+  for (size_t p = s.size(); p > 0;) backward.insert(backward.begin(), p = PrevCodePoint(s, p));
+  EXPECT_EQ(forward, bounds);
+  EXPECT_EQ(backward, bounds);
+  EXPECT_EQ(CharacterStart(s, 3), 2u);
+  EXPECT_EQ(CharacterStart(s, 7), 5u);
+  EXPECT_EQ(CharacterStart(s, 9), 9u);
+  // One mark per odd byte, so a piece cut at a boundary shows as it does within the whole.
+  EXPECT_EQ(SanitizeUTF8(s.substr(0, 2)) + SanitizeUTF8(s.substr(2)), SanitizeUTF8(s));
+}
+
 TEST_F(GraphicsTest, PrimitivesLandOnTheirPixelsAtEveryScale)
 {
   for (float scale : {1.f, 2.f})
