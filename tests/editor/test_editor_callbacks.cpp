@@ -303,6 +303,13 @@ TEST_F(EditorCallbacksTest, SavingOverWhatIsThereKeepsLinksModesAndTheFolderAsAU
          chmod(f.c_str(), 0555);
        },
        "Shared.fxp", "Shared.fxp", true, 0644, 0, "", ""},
+      {"file with a second name",
+       [&](const std::string& f)
+       {
+         file(f + "/Linked.fxp", old, 0644);
+         fs::create_hard_link(f + "/Linked.fxp", f + "/Second name.fxp");
+       },
+       "Linked.fxp", "Second name.fxp", true, 0644, 0, "", ""},
       {"mode 0640", [&](const std::string& f) { file(f + "/Private.fxp", old, 0640); }, "Private.fxp",
        "Private.fxp", true, 0640, 0, "", ""},
       {"folder that does not exist", nullptr, "missing/New.fxp", "missing/New.fxp", false, 0, ENOENT, "", ""},
@@ -354,7 +361,8 @@ TEST_F(EditorCallbacksTest, SavingOverWhatIsThereKeepsLinksModesAndTheFolderAsAU
           struct stat before{};
           const std::string holder = folder + "/" + c.holder;
           const bool held = stat(holder.c_str(), &before) == 0;
-          const bool folderTakesNoFile = access(folder.c_str(), W_OK) != 0;
+          // A folder that takes no new file, and a file with a second name, are written where they are.
+          const bool inPlace = access(folder.c_str(), W_OK) != 0 || (held && before.st_nlink > 1);
 
           if (error == EFBIG)
           {
@@ -381,7 +389,7 @@ TEST_F(EditorCallbacksTest, SavingOverWhatIsThereKeepsLinksModesAndTheFolderAsAU
                             fs::read_symlink(folder + "/" + c.chosen, ec) == c.link,
                         trace + "the link");
           }
-          if (folderTakesNoFile) check.Check(after.st_ino == before.st_ino, trace + "rewritten where it was");
+          if (inPlace) check.Check(after.st_ino == before.st_ino, trace + "rewritten where it was");
           check.Check(listing() == expected, trace + "the folder holds something else (a temporary file?)");
           chmod(folder.c_str(), 0755); // so that it can go
           const size_t boxes = script->Count(ScriptedUIProvider::EKind::MessageBox);
