@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -13,6 +14,12 @@ constexpr double kRectifiedSineToPeak = 1.566751070108135;
 constexpr double kVuOffsetDb = 18.0;
 constexpr double kMaxBoostDb = 30.0;
 constexpr double kBallisticsMs = 150;
+// The largest sample the stages measure: its scaled peak, and their sums of such peaks, stay below the
+// largest double with room for rounding. A larger one (no signal comes anywhere near it) counts as silence,
+// as a sample that is not a number or infinite does: its peak would overflow to +inf, which the stages would
+// keep for good, and the loudest level with them. Taken as a huge level instead, it would hold the meters
+// up for seconds and the automatic gain at its lowest until a reset.
+constexpr double kLargestMeasured = std::numeric_limits<double>::max() / 2 / kRectifiedSineToPeak;
 } // namespace
 
 void AutoGainBase::ProcessGain(const double* const* channels, int frames) noexcept
@@ -81,9 +88,9 @@ double AutoGainVU::MeasureLevel(const double* const* channels, int frames)
     double p = 0.0;
     for (int c = 0; c < count; ++c)
     {
-      // NaN and infinite samples are skipped: they would stick in the stages and in ReferenceDb.
+      // NaN, infinite and larger than measurable samples are skipped (see kLargestMeasured).
       const double v = std::fabs(channels[c][i]);
-      if (v > p && v <= std::numeric_limits<double>::max()) p = v;
+      if (v > p && v <= kLargestMeasured) p = v;
     }
     const double a = std::fabs(p * kRectifiedSineToPeak);
     const double c0 = a > level0 ? attack0 : release0;
@@ -137,9 +144,9 @@ void AutoGainVU::ProcessGainPair(AutoGainVU& first, const double* firstChannel, 
   V2 m{0.0, 0.0};
   for (int i = 0; i < frames; ++i)
   {
-    // NaN and infinite samples count as silence: they would stick in the stages and in ReferenceDb.
+    // NaN, infinite and larger than measurable samples count as silence (see kLargestMeasured).
     V2 p = Dsp::simd::Abs(V2{firstChannel[i], secondChannel[i]});
-    p = Dsp::simd::Select(p <= std::numeric_limits<double>::max(), p, V2{0.0, 0.0});
+    p = Dsp::simd::Select(p <= kLargestMeasured, p, V2{0.0, 0.0});
     const V2 a = Dsp::simd::Abs(p * kRectifiedSineToPeak);
     level0 = rest0 * a + level0 * c0;
     level1 = rest1 * Dsp::simd::Abs(level0) + level1 * c1;

@@ -393,6 +393,7 @@ bool ProcessingChain::Continue(const double* in0, const double* in1, double* out
 void ProcessingChain::Complete() noexcept
 {
   if (Held == 0) return;
+  if (LastCall > 0) ++Joined;
   ChainStages st{*Stages[0], *Compressor, *Analog, *Stages[1]};
   const int capacity = static_cast<int>(Work.size() / 2);
   if (HeldSettings.Bypass || PipelineCovers(st) || Held <= capacity)

@@ -4,6 +4,7 @@
 #include "dsp/EmphasisClipper.h"
 #include "dsp/VintageOptoCompressor.h"
 
+#include <cstdint>
 #include <vector>
 
 // The plug-in's signal chain at the oversampled rate, from the two input channels to the two output
@@ -84,6 +85,9 @@ public:
   // Whether frames are kept back (not processed yet).
   bool Holding() const noexcept { return Held > 0; }
 
+  // How many passes so far took the frames of more than one call (the tests see what was joined).
+  uint64_t JoinedPasses() const noexcept { return Joined; }
+
 private:
   std::vector<double> Work;
   std::vector<double> Dry;
@@ -99,4 +103,5 @@ private:
   double* Out1 = nullptr;
   int Held = 0;
   int LastCall = 0;
+  uint64_t Joined = 0;
 };

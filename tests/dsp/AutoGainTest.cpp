@@ -1,11 +1,13 @@
 #include "dsp/AutoGain.h"
 
+#include "tests/InstructionSets.h"
 #include "tests/dsp/Signals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 namespace
@@ -183,5 +185,95 @@ TEST(AutoGainVU, NonFiniteSamplesDoNotStickInTheStages)
   f.Run(1.0, [](int) { return 0.5; });
   EXPECT_NEAR(f.vu.LevelDb(), 15.88, 0.01);
 }
+
+// A -20 dBFS sine at 1 kHz, which reads -2.02 on the VU scale.
+double Tone(int i)
+{
+  return 0.1 * std::sin(2.0 * std::numbers::pi * 1000.0 * i / kRate);
+}
+
+// Runs two followers for seconds on a -20 dBFS tone, the first with samples put in at its start, one at a
+// time or as the plug-in runs them, in one pass as a pair; checks after every block that neither reads +inf
+// or not a number.
+void RunSideBySide(AutoGainVU& first, AutoGainVU& second, const std::vector<double>& start, bool pair,
+                   double seconds)
+{
+  std::vector<double> a(kBlock), b(kBlock);
+  const double* pa[1] = {a.data()};
+  const double* pb[1] = {b.data()};
+  for (int block = 0; block < static_cast<int>(seconds * kRate / kBlock); ++block)
+  {
+    for (int i = 0; i < kBlock; ++i)
+    {
+      const int t = block * kBlock + i;
+      a[i] = b[i] = Tone(t);
+      if (t < static_cast<int>(start.size())) a[i] = start[t];
+    }
+    if (pair)
+      AutoGainVU::ProcessGainPair(first, a.data(), second, b.data(), kBlock);
+    else
+    {
+      first.ProcessGain(pa, kBlock);
+      second.ProcessGain(pb, kBlock);
+    }
+    for (const AutoGainVU* f : {&first, &second})
+    {
+      ASSERT_LT(f->LevelDb(), std::numeric_limits<double>::infinity()) << "block " << block;
+      ASSERT_LT(f->ReferenceDb, std::numeric_limits<double>::infinity()) << "block " << block;
+      ASSERT_GT(f->SuggestedGain, 0.0) << "block " << block;
+    }
+  }
+}
+
+class AutoGainVUOn : public ::testing::TestWithParam<iplug::EInstructionSet>
+{
+};
+
+// A finite sample beyond what the measurement can hold (its scaled peak overflows) made the level +inf for
+// good, and the loudest level with it: the meter read +inf and the automatic gain stood still until a
+// reset. Such a sample, like one that is infinite or not a number, counts as silence: a tone after it
+// reads, and sets the suggestion, as if it had come alone.
+TEST_P(AutoGainVUOn, ATonePastASampleTooLargeToMeasureReadsAsIfItCameAlone)
+{
+  VARO_SKIP_UNLESS_AVAILABLE(GetParam());
+  const testsets::Limit limit(GetParam());
+  const double max = std::numeric_limits<double>::max(), inf = std::numeric_limits<double>::infinity();
+  for (const double sample : {1.5e308, -1.5e308, 1.2e308, max, -max, inf, -inf, std::nan("")})
+    for (const bool pair : {false, true})
+    {
+      SCOPED_TRACE(::testing::Message() << sample << (pair ? ", in a pair" : ", alone"));
+      Follower hit, alone;
+      // The tone starts at 0, so the follower that sees the sample misses nothing of the tone.
+      RunSideBySide(hit.vu, alone.vu, {sample}, pair, 1.0);
+      EXPECT_NEAR(hit.vu.LevelDb(), -2.02, 0.02);
+      EXPECT_NEAR(hit.vu.LevelDb(), alone.vu.LevelDb(), 1e-9);
+      EXPECT_NEAR(hit.vu.ReferenceDb, alone.vu.ReferenceDb, 1e-9);
+      EXPECT_NEAR(testsignals::ToDb(hit.vu.SuggestedGain), 2.02, 0.02);
+    }
+}
+
+// Samples huge but within what the measurement holds are measured, and their level stays finite however long
+// they last: the meter falls from there, and the suggestion is a finite gain (the plug-in's input gain goes
+// to its lowest setting), not a standstill.
+TEST_P(AutoGainVUOn, TheLargestMeasurableSamplesLeaveFiniteLevels)
+{
+  VARO_SKIP_UNLESS_AVAILABLE(GetParam());
+  const testsets::Limit limit(GetParam());
+  for (const double sample : {5e307, 1e300, 1e30})
+    for (const bool pair : {false, true})
+    {
+      SCOPED_TRACE(::testing::Message() << sample << (pair ? ", in a pair" : ", alone"));
+      Follower hit, alone;
+      std::vector<double> loud(kRate / 10);
+      for (size_t i = 0; i < loud.size(); ++i) loud[i] = i % 2 == 0 ? sample : -sample;
+      RunSideBySide(hit.vu, alone.vu, loud, pair, 0.2);
+      EXPECT_GT(hit.vu.ReferenceDb, testsignals::ToDb(sample));
+      EXPECT_LT(hit.vu.SuggestedGain, 1e-12);
+      EXPECT_GT(hit.vu.LevelDb(), 100.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(InstructionSets, AutoGainVUOn, ::testing::ValuesIn(testsets::kAll),
+                         testsets::ParamName);
 
 } // namespace

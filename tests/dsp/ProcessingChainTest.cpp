@@ -27,10 +27,10 @@ struct Stages
   std::unique_ptr<VintageOptoCompressor> Compressor = NewChainCompressor();
   AnalogModels Analog;
 
-  explicit Stages(double peakReduction)
+  explicit Stages(double peakReduction, int rate = kRate)
   {
     Analog.Variance = 0.03;
-    SetUpChainStages(Refs(), kRate);
+    SetUpChainStages(Refs(), rate);
     Analog.HissState = 12345;
     Compressor->SetParam3(peakReduction);
     Compressor->AutoMakeup = true;
@@ -132,51 +132,112 @@ INSTANTIATE_TEST_SUITE_P(InstructionSets, ProcessingChainOn, ::testing::ValuesIn
 // meets the same arithmetic), the analog stage's count of silent calls (it is silent for the first 20)
 // and the gain that the block's last call reports must be those of the calls run one by one; a change of
 // settings between two calls, or of the mode's compressor switches, completes the frames kept back with
-// the settings they were read with.
+// the settings they were read with. Each configuration runs past the silent calls and must have joined
+// calls in some of its passes, or it would not test what it names.
 TEST_P(ProcessingChainOn, JoinedCallsMatchCallsRunOneByOne)
 {
   VARO_SKIP_UNLESS_AVAILABLE(GetParam());
   const testsets::Limit limit(GetParam());
+  enum class ChannelMode
+  {
+    Stereo,
+    DualMono,
+    Mid,
+    Side
+  };
+  struct Variant
+  {
+    const char* Name;
+    int Rate; // of the chain; a host at a half, a quarter or an eighth of it calls 2, 4 or 8 times
+    ChannelMode Mode;
+    bool Changes;            // settings change inside pieces
+    std::vector<int> Frames; // frames per call, piece after piece, in turn
+    bool Hiss;
+  };
+  // Calls of an odd number of frames are not joined (a pair of frames would straddle two calls): they
+  // come between pieces that are.
+  const Variant variants[] = {
+      {"stereo", 176400, ChannelMode::Stereo, false, {64}, false},
+      {"mid", 192000, ChannelMode::Mid, false, {100}, false},
+      {"side, hiss", 176000, ChannelMode::Side, false, {64, 2}, true},
+      {"dual mono, settings changed inside pieces", 192000, ChannelMode::DualMono, true, {100, 64}, false},
+      {"mid, settings changed inside pieces", 176400, ChannelMode::Mid, true, {64}, false},
+      {"odd frame counts between even ones", 176400, ChannelMode::Stereo, false, {173, 64, 1, 100, 3}, false},
+  };
   ChainSettings plain;
   plain.Makeup = 0.926100;
   plain.GainCompensation = true;
   ChainSettings other = plain;
   other.Wet = 0.7;
   other.Dry = 0.2;
-  for (const int calls : {2, 4, 8})
-    for (const int n : {1, 3, 64, 100, 173})
+  constexpr int kCalls = 96; // of each configuration, well past the analog stage's 20 silent ones
+  for (const Variant& v : variants)
+    for (const int calls : {2, 4, 8})
     {
-      SCOPED_TRACE(::testing::Message() << calls << " calls of " << n << " frames");
-      Stages joined(0.7), single(0.7);
+      SCOPED_TRACE(::testing::Message() << v.Name << ", " << calls << " calls per piece");
+      Stages joined(0.7, v.Rate), single(0.7, v.Rate);
+      const bool midSide = v.Mode == ChannelMode::Mid || v.Mode == ChannelMode::Side;
+      for (Stages* s : {&joined, &single})
+      {
+        s->Compressor->Unlinked = v.Mode != ChannelMode::Stereo;
+        s->Compressor->ChannelSelector = midSide ? (v.Mode == ChannelMode::Mid ? 0 : 1) : -1;
+        s->Analog.HissOn = v.Hiss;
+      }
+      ChainSettings first = plain, second = other;
+      first.MidSide = second.MidSide = midSide;
       ProcessingChain chain;
-      std::vector<double> work(2 * n), dry(2 * n);
       double worst = 0.0;
       int start = 0;
-      for (int block = 0; block < 8; ++block)
+      for (int block = 0; block < kCalls / calls; ++block)
       {
+        const int n = v.Frames[block % v.Frames.size()];
         const int frames = calls * n;
-        const auto in = StereoSine(frames, 220.0, kRate, 0.9, -0.6, start);
+        const auto in = StereoSine(frames, 220.0, v.Rate, 0.9, -0.6, start);
         std::vector<double> in0(frames), in1(frames), a0(frames), a1(frames), b0(frames), b1(frames);
+        std::vector<double> work(2 * n), dry(2 * n);
         for (int i = 0; i < frames; ++i)
         {
           in0[i] = in[2 * i] + 0.3 * std::sin(0.05 * (start + i));
           in1[i] = in[2 * i + 1];
         }
+        // Every third block switches the mix halfway through the piece, the one after it the mode's
+        // compressor switches (the plug-in completes the frames kept back when the mode changes): the
+        // linking, or the channel that "Mid" and "Side" leave uncompressed.
+        const bool mixChange = v.Changes && block % 3 == 1, modeChange = v.Changes && block % 3 == 2;
+        const bool unlinked = joined.Compressor->Unlinked;
+        const int selector = joined.Compressor->ChannelSelector;
+        // Odd blocks hand the calls after the first to Continue, as the plug-in does with the calls of a
+        // piece that it reads once; even ones give every call to Run with its own reading.
+        const bool continueFirst = block % 2 == 1;
         for (int c = 0; c < calls; ++c)
         {
-          // Block 3 switches the mix halfway through, block 5 the compressor's linking.
-          const ChainSettings& s = block == 3 && c >= calls / 2 ? other : plain;
-          if (block == 5 && c == calls / 2)
+          const bool secondHalf = c >= calls / 2;
+          const ChainSettings& s = mixChange && secondHalf ? second : first;
+          const bool switchesNow = modeChange && c == calls / 2;
+          if (switchesNow)
           {
             chain.Complete();
-            joined.Compressor->Unlinked = single.Compressor->Unlinked = true;
+            for (Stages* st : {&joined, &single})
+            {
+              st->Compressor->Unlinked = midSide || !unlinked;
+              st->Compressor->ChannelSelector = midSide ? 1 - selector : selector;
+            }
           }
           ChainStages j = joined.Refs(), o = single.Refs();
           const int f = c * n;
-          chain.Run(s, j, in0.data() + f, in1.data() + f, a0.data() + f, a1.data() + f, n, c + 1 < calls);
-          RunChain(s, o, in0.data() + f, in1.data() + f, b0.data() + f, b1.data() + f, work.data(), dry.data(), n);
+          const bool more = c + 1 < calls;
+          const bool sameReading = c > 0 && !switchesNow && !(mixChange && c == calls / 2);
+          if (!(continueFirst && sameReading &&
+                chain.Continue(in0.data() + f, in1.data() + f, a0.data() + f, a1.data() + f, n, more)))
+            chain.Run(s, j, in0.data() + f, in1.data() + f, a0.data() + f, a1.data() + f, n, more);
+          RunChain(s, o, in0.data() + f, in1.data() + f, b0.data() + f, b1.data() + f, work.data(),
+                   dry.data(), n);
         }
-        joined.Compressor->Unlinked = single.Compressor->Unlinked = false;
+        for (Stages* st : {&joined, &single})
+        {
+          st->Compressor->Unlinked = unlinked;
+          st->Compressor->ChannelSelector = selector;
+        }
         for (int i = 0; i < frames; ++i)
           worst = std::max({worst, std::fabs(a0[i] - b0[i]), std::fabs(a1[i] - b1[i])});
         ASSERT_EQ(joined.Compressor->GetGain(), single.Compressor->GetGain()) << "block " << block;
@@ -184,6 +245,7 @@ TEST_P(ProcessingChainOn, JoinedCallsMatchCallsRunOneByOne)
         start += frames;
       }
       EXPECT_EQ(worst, 0.0);
+      EXPECT_GT(chain.JoinedPasses(), 0u) << "no call was joined";
     }
 }
 

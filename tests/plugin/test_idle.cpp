@@ -1,5 +1,7 @@
 #include "VaroTestUtil.h"
 
+#include <limits>
+
 using namespace varotest;
 
 namespace
@@ -120,4 +122,45 @@ TEST_F(VaroTest, SwitchingAutoPeakReductionOnTakesTheStoredState)
   // A fresh instance: 0 dB of peak reduction after at most one half-decibel step.
   const double pr = host->Plug().GetParam(kPeakReduction)->Value();
   EXPECT_TRUE(pr == 0.0 || pr == 1.0) << pr;
+}
+
+// A finite input sample of 1.5e308, far too large for any signal, once made the input followers' level +inf
+// for good: the input meters read +inf and the automatic input gain stood still until the next reset. The
+// input meters the editor reads and the automatic input gain must follow a -20 dBFS tone after it within a
+// second, as they follow the same tone in an instance that never saw the sample. The output meters show what
+// comes out, which the compressor, hit by that sample, takes some seconds to bring back; they stay finite.
+TEST_F(VaroTest, MetersAndAutomaticInputGainFollowAToneAfterAHugeSample)
+{
+  constexpr double kRate = 48000;
+  constexpr int kBlock = 480; // 10 ms: the idle tick comes every second block
+  HostPtr hit = MakeVaro(), alone = MakeVaro();
+  for (HostPtr* h : {&hit, &alone})
+  {
+    (*h)->SetUp(kRate, kBlock);
+    SetValue(**h, kAutoGainEnable, 1);
+  }
+  const InstanceRecord& seen = *V(*hit).OwnRecord();
+  const InstanceRecord& expected = *V(*alone).OwnRecord();
+  for (int block = 0; block < kRate / kBlock; ++block)
+  {
+    for (HostPtr* h : {&hit, &alone})
+    {
+      auto l = Sine(1000, 0.1, kRate, kBlock, block * kBlock), r = l;
+      // The tone starts at 0, so only the sample differs.
+      if (block == 0 && h == &hit) l[0] = r[0] = 1.5e308;
+      (*h)->ProcessInPlace(l, r);
+    }
+    if (block % 2 == 0) continue;
+    Tick();
+    for (const double level : {seen.InputLevelL.load(), seen.InputLevelR.load(), seen.OutputLevelL.load(),
+                               seen.OutputLevelR.load()})
+      ASSERT_LT(level, std::numeric_limits<double>::infinity()) << "block " << block;
+    ASSERT_TRUE(std::isfinite(hit->Plug().GetParam(kInput)->Value()));
+  }
+  EXPECT_NEAR(seen.InputLevelL, expected.InputLevelL, 0.01);
+  EXPECT_NEAR(seen.InputLevelR, expected.InputLevelR, 0.01);
+  // The tone reads -2.02 VU: the input gain brings it to the target of 0.
+  EXPECT_NEAR(hit->Plug().GetParam(kInput)->Value(), 2.0, 1e-9);
+  EXPECT_EQ(hit->Plug().GetParam(kInput)->Value(), alone->Plug().GetParam(kInput)->Value());
+  EXPECT_NEAR(seen.InputLevelL, 0.0, 0.1);
 }
