@@ -173,7 +173,7 @@ WavWriter::WavWriter(const std::string& path, int channels, double rate) : mOutp
   info.samplerate = static_cast<int>(std::lround(rate));
   info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
   mFile = sf_open_fd(mOutput.descriptor(), SFM_WRITE, &info, SF_FALSE);
-  if (!mFile) throw HostError("cannot write " + path + ": " + sf_strerror(nullptr));
+  if (!mFile) throw HostError("cannot write the output " + path + ": " + sf_strerror(nullptr));
 }
 
 WavWriter::~WavWriter()

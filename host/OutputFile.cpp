@@ -88,6 +88,9 @@ OutputFile::OutputFile(std::string path, std::string what) : mPath(std::move(pat
       if (mFd < 0) fail("cannot write", errno);
       return;
     }
+    // A file its owner made read-only stays as it is, as a plain write would leave it; the rename alone
+    // would need only the folder's permission.
+    if (faccessat(AT_FDCWD, mPath.c_str(), W_OK, AT_EACCESS) != 0) fail("cannot write", errno);
     // The file itself is replaced, never a link that leads to it.
     char* real = realpath(mPath.c_str(), nullptr);
     if (!real) fail("cannot write", errno);
