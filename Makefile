@@ -84,6 +84,7 @@ clean:
 demo: configure
 	cmake --build $(BUILD) -j $(JOBS) --target BriselVaro varo-render
 	@mkdir -p out
+	@rm -f out/demo.wav # varo-render renders its demo only into a file that does not exist yet
 	$(BUILD)/varo-render --set "Peak Reduction=50" out/demo.wav
 
 # Puts the VST3 bundle and the VST2 plug-in where Linux hosts look for them; only they are built.

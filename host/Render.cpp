@@ -1,5 +1,6 @@
 #include "host/Render.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include "host/AudioFiles.h"
 #include "host/DemoProgram.h"
+#include "host/OutputFile.h"
 #include "host/RenderOptions.h"
 #include "host/Vst3Plugin.h"
 #include "platform/core/NumberText.h"
@@ -53,13 +55,6 @@ std::vector<std::uint8_t> readFile(const std::string& path)
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   if (f.bad()) throw HostError("cannot read the state file " + path);
   return bytes;
-}
-
-void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  if (f) f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!f || !(f.flush())) throw HostError("cannot write the state file " + path);
 }
 
 std::string bundleBesideProgram(const std::string& fallback)
@@ -235,7 +230,7 @@ struct Renderer
   }
 };
 
-int render(const RenderOptions& o, const std::string& defaultBundle, std::ostream& out, bool& outputMade)
+int render(const RenderOptions& o, const std::string& defaultBundle, std::ostream& out, std::ostream& err)
 {
   // Everything that can be refused is checked before the output file is made.
   std::unique_ptr<AudioSource> source;
@@ -289,21 +284,33 @@ int render(const RenderOptions& o, const std::string& defaultBundle, std::ostrea
   plugin.prepare(source->sampleRate(), source->channels(), o.block, o.use64);
   for (auto& [id, v] : values) plugin.setParameter(id, v);
 
+  // Each output is written into a temporary file beside it, made before the render so that a folder that
+  // cannot take it is told at once, and all of them take their names only when every one was written: a
+  // render that fails leaves the user's files as they were.
   std::unique_ptr<WavWriter> writer;
   if (!o.output.empty())
-  {
     writer = std::make_unique<WavWriter>(o.output, source->channels(), source->sampleRate());
-    outputMade = true;
-  }
+  std::unique_ptr<OutputFile> stateFile, pictureFile;
+  if (!o.stateOut.empty()) stateFile = std::make_unique<OutputFile>(o.stateOut, "the state file");
+  if (!o.editorPng.empty()) pictureFile = std::make_unique<OutputFile>(o.editorPng, "the editor picture");
   bool progress = !o.quiet && isatty(STDERR_FILENO) &&
                   static_cast<double>(source->frames()) > kProgressMinSeconds * source->sampleRate();
   Renderer r{plugin, *source, writer.get(), o.block, o.use64, progress, {}, {}, {}, {}, 1, 0};
   r.run();
-  if (writer) writer->close();
+  if (writer) writer->finish();
   plugin.stop();
-  if (!o.stateOut.empty()) writeFile(o.stateOut, plugin.getState());
+  if (stateFile) stateFile->write(plugin.getState());
   // The editor as a host shows it after the render: its meters hold the last levels.
-  if (!o.editorPng.empty()) plugin.writeEditorPng(o.editorPng, o.editorScale);
+  if (pictureFile) plugin.writeEditorPng(*pictureFile, o.editorScale);
+  if (writer) writer->commit();
+  if (stateFile) stateFile->commit();
+  if (pictureFile) pictureFile->commit();
+
+  // A file cut short (a copy that stopped, a recorder that crashed) still gives what it holds, said aloud.
+  if (source->declaredFrames() > r.inputFrames)
+    err << "varo-render: warning: " << source->describe() << " ends before its header says: the header gives "
+        << source->declaredFrames() << " frames, " << r.inputFrames
+        << " could be read; the readable part was rendered\n";
 
   if (!o.quiet)
   {
@@ -371,10 +378,22 @@ int runRender(const std::vector<std::string>& args, const std::string& defaultBu
     out << usageText();
     return kExitOk;
   }
-  bool outputMade = false;
+  // With one file named, varo-render renders its demo into it: a user who meant "process this file" would
+  // lose the file, so only a name that is still free is taken.
+  struct stat named
+  {
+  };
+  if (o.input.empty() && !o.output.empty() && !o.list && lstat(o.output.c_str(), &named) == 0)
+  {
+    err << "varo-render: " << o.output
+        << " already exists and is left as it is: with one file named, varo-render renders its built-in demo "
+           "into it. To process the file, name an output too (varo-render "
+        << o.output << " OUT.wav); to render the demo, name a file that does not exist yet\n";
+    return kExitUsage;
+  }
   try
   {
-    return render(o, defaultBundle, out, outputMade);
+    return render(o, defaultBundle, out, err);
   }
   catch (const HostError& e)
   {
@@ -383,12 +402,6 @@ int runRender(const std::vector<std::string>& args, const std::string& defaultBu
   catch (const std::exception& e)
   {
     err << "varo-render: unexpected failure: " << e.what() << '\n';
-  }
-  // A half-written output is no render: leave none behind.
-  if (outputMade)
-  {
-    std::error_code ec;
-    std::filesystem::remove(o.output, ec);
   }
   return kExitFailure;
 }

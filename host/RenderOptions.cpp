@@ -14,6 +14,7 @@ const char* usageText()
   return "usage: varo-render [options] [IN.wav] OUT.wav\n"
          "       varo-render [options] --editor-png FILE [[IN.wav] OUT.wav]\n"
          "Renders IN.wav (or, without it, a built-in demo program) through the VST3 plug-in.\n"
+         "With one file named, the demo is rendered into it: that file must not exist yet.\n"
          "  --set NAME=VALUE   set a parameter as the host shows it, e.g. \"Peak Reduction=60\", "
          "\"Mode=Mid\"\n"
          "                     (repeatable; applied after --state-in)\n"
@@ -28,7 +29,9 @@ const char* usageText()
          "  --list             list the parameters with ranges, defaults and units, then stop\n"
          "  --quiet            print no report and no progress\n"
          "  --help             show this text\n"
-         "The output is 32-bit float WAV at the input's rate, aligned with the input (latency removed).\n";
+         "The output is 32-bit float WAV at the input's rate, aligned with the input (latency removed).\n"
+         "Each file is written whole or not at all: a failed render leaves existing files as they were.\n"
+         "An IN.wav that ends before its header says is rendered as far as it goes, with a warning.\n";
 }
 
 std::string trimBlanks(const std::string& text)

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "host/OutputFile.h"
 #include "host/RenderOptions.h"
 #include "platform/core/NumberText.h"
 #include "platform/vst3/IEditorSnapshot.h"
@@ -394,15 +395,15 @@ void Vst3Plugin::setState(const std::vector<std::uint8_t>& bytes)
   mController->setComponentState(&stream);
 }
 
-void Vst3Plugin::writeEditorPng(const std::string& path, float scale)
+void Vst3Plugin::writeEditorPng(const OutputFile& file, float scale)
 {
   void* obj = nullptr;
   if (mController->queryInterface(iplug::kEditorSnapshotIID, &obj) != kResultOk || !obj)
     throw HostError("this plug-in cannot draw its editor without a window");
   auto* snapshot = static_cast<iplug::IEditorSnapshot*>(obj);
-  const tresult result = snapshot->writeEditorPNG(path.c_str(), scale);
+  const tresult result = snapshot->writeEditorPNG(file.writePath().c_str(), scale);
   snapshot->release();
-  if (result != kResultOk) throw HostError("the editor picture could not be written to " + path);
+  if (result != kResultOk) throw HostError("the editor picture could not be written to " + file.path());
 }
 
 } // namespace varo::host

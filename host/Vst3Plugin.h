@@ -17,6 +17,8 @@
 namespace varo::host
 {
 
+class OutputFile;
+
 // Every failure of loading or driving the plug-in, with a message for the user.
 class HostError : public std::runtime_error
 {
@@ -110,8 +112,8 @@ public:
 
   // Draws the plug-in's editor off screen into a PNG file at a scale (1 = its design size), through the
   // editor-snapshot extension of the edit controller; throws HostError when the plug-in has none or
-  // refuses.
-  void writeEditorPng(const std::string& path, float scale);
+  // refuses. The picture goes where file writes; it is in place once the file is committed.
+  void writeEditorPng(const OutputFile& file, float scale);
 
   Steinberg::Vst::IComponent* component() const { return mComponent; }
   Steinberg::Vst::IAudioProcessor* processor() const { return mProcessor; }

@@ -1,10 +1,12 @@
 // varo-render with the bundle built beside it: parameters, state files and the rendered audio.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <tuple>
 
 #include <cairo.h>
@@ -30,6 +32,22 @@ std::vector<double> readAll(const std::string& path, int& channels)
   std::vector<double> all(static_cast<std::size_t>(src->frames() * channels));
   src->read(all.data(), src->frames());
   return all;
+}
+
+// A folder of its own for a test that looks at every file in it, emptied first.
+std::string freshFolder(const std::string& name)
+{
+  const std::string folder = outPath(name);
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  return folder;
+}
+
+std::set<std::string> namesIn(const std::string& folder)
+{
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
 }
 
 std::string writeSine(const std::string& name, int channels, int rate, double seconds, double freq,
@@ -79,9 +97,12 @@ TEST(RenderBundle, ParameterNamesAndValuesAreCheckedBeforeAnythingIsWritten)
     EXPECT_NE(r.err.find(message), std::string::npos) << set << "\n" << r.err;
     EXPECT_FALSE(fs::exists(out)) << set;
   }
-  auto r = runProgram(VARO_RENDER_EXE, {in, outPath("no/such/folder/out.wav")});
+  const std::string nowhere = outPath("no/such/folder/out.wav");
+  auto r = runProgram(VARO_RENDER_EXE, {in, nowhere});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("cannot write the output " + nowhere + ": No such file or directory"),
+            std::string::npos)
+      << r.err;
 }
 
 // Blanks around a value and a leading plus sign are read alike in every option and on every path.
@@ -176,6 +197,7 @@ TEST(RenderBundle, DrawsTheEditorAfterTheRenderAtTheAskedScale)
       {{"--quiet", "--editor-png", outPath("editor_x2.png"), "--scale", "2", outPath("with_editor.wav")},
        1600,
        600}};
+  fs::remove(outPath("with_editor.wav")); // the demo goes only into a file that does not exist yet
   for (const Case& c : cases)
   {
     auto r = runProgram(VARO_RENDER_EXE, c.args);
@@ -195,7 +217,114 @@ TEST(RenderBundle, DrawsTheEditorAfterTheRenderAtTheAskedScale)
     cairo_surface_destroy(png);
   }
   EXPECT_TRUE(fs::exists(outPath("with_editor.wav")));
-  auto r = runProgram(VARO_RENDER_EXE, {"--editor-png", outPath("no/such/folder/editor.png")});
+  const std::string nowhere = outPath("no/such/folder/editor.png");
+  auto r = runProgram(VARO_RENDER_EXE, {"--editor-png", nowhere});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("could not be written"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("cannot write the editor picture " + nowhere + ": No such file or directory"),
+            std::string::npos)
+      << r.err;
+}
+
+// With one file named, varo-render renders its demo into it: a user who meant "process this file" must not
+// lose the file. Nothing is written then, not even the editor picture.
+TEST(RenderBundle, TheOneFileFormLeavesAFileThatExistsAsItIs)
+{
+  const std::string folder = freshFolder("one-file");
+  const std::string song = writeSine("one-file/song.wav", 2, 44100, 0.2, 330, 0.5);
+  const std::string link = folder + "/link.wav";
+  fs::create_symlink("song.wav", link);
+  const std::string before = varo::test::slurp(song);
+  const std::string picture = folder + "/editor.png";
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {song}, {"--quiet", "--set", "Gain=60", song}, {"--editor-png", picture, song}, {link}})
+  {
+    const std::string named = args.back();
+    auto r = runProgram(VARO_RENDER_EXE, args);
+    const std::string what = testing::PrintToString(args);
+    EXPECT_EQ(r.exitCode, 2) << what << "\n" << r.err;
+    EXPECT_EQ(r.err.rfind("varo-render: " + named + " already exists", 0), 0u) << what << "\n" << r.err;
+    EXPECT_NE(r.err.find("varo-render " + named + " OUT.wav"), std::string::npos) << what << "\n" << r.err;
+    EXPECT_NE(r.err.find("to render the demo, name a file that does not exist yet"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << "\n" << r.err;
+    EXPECT_TRUE(varo::test::slurp(song) == before) << what << ": the file was changed";
+  }
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(namesIn(folder), (std::set<std::string>{"song.wav", "link.wav"}));
+  // A name that is still free gets the demo.
+  auto r = runProgram(VARO_RENDER_EXE, {"--quiet", folder + "/demo.wav"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_GT(varo::host::openWav(folder + "/demo.wav")->frames(), 0);
+}
+
+// A render that breaks off after it began (here the system refuses to let a file grow past 128 KiB, as a
+// full disk refuses) leaves the output, the state file and the editor picture that were there as they were,
+// and no temporary file.
+TEST(RenderBundle, ARenderThatFailsPartWayLeavesEveryOutputAsItWas)
+{
+  const std::string in = writeSine("part-way-in.wav", 2, 48000, 2.0, 220, 0.5); // 750 KiB of output
+  const std::string folder = freshFolder("part-way");
+  const std::string out = folder + "/out.wav", state = folder + "/out.state", picture = folder + "/out.png";
+  std::ofstream(out, std::ios::binary) << "the user's earlier render";
+  std::ofstream(state, std::ios::binary) << "the user's earlier state";
+  std::ofstream(picture, std::ios::binary) << "the user's earlier picture";
+  // The limit holds for varo-render alone; a write past it fails with EFBIG instead of ending the program.
+  auto r = runProgram("/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 256 && exec \"$0\" \"$@\"", VARO_RENDER_EXE,
+                                  "--quiet", "--state-out", state, "--editor-png", picture, in, out});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.err.find("varo-render: cannot write the output " + out + ": File too large"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(varo::test::slurp(out), "the user's earlier render");
+  EXPECT_EQ(varo::test::slurp(state), "the user's earlier state");
+  EXPECT_EQ(varo::test::slurp(picture), "the user's earlier picture");
+  EXPECT_EQ(namesIn(folder), (std::set<std::string>{"out.wav", "out.state", "out.png"}));
+}
+
+// An output named through a link is written where a plain write goes: the file the link leads to is
+// replaced (the link stays a link), keeps its permissions, and a link that leads to no file yet makes it.
+TEST(RenderBundle, AnOutputNamedThroughALinkReplacesTheFileItLeadsTo)
+{
+  const std::string in = writeSine("link-in.wav", 1, 48000, 0.1, 440, 0.5);
+  const std::string folder = freshFolder("links");
+  std::ofstream(folder + "/song.wav") << "old";
+  fs::permissions(folder + "/song.wav", fs::perms(0640));
+  fs::create_symlink("song.wav", folder + "/link.wav");
+  fs::create_symlink("made.state", folder + "/state.link");
+  std::ofstream(folder + "/plain").close(); // the permissions a plain write gives a new file
+
+  auto r = runProgram(VARO_RENDER_EXE,
+                      {"--quiet", "--state-out", folder + "/state.link", in, folder + "/link.wav"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(fs::read_symlink(folder + "/link.wav"), "song.wav");
+  EXPECT_EQ(fs::read_symlink(folder + "/state.link"), "made.state");
+  EXPECT_EQ(varo::host::openWav(folder + "/song.wav")->frames(), 4800);
+  EXPECT_EQ(fs::status(folder + "/song.wav").permissions(), fs::perms(0640));
+  EXPECT_GT(fs::file_size(folder + "/made.state"), 0u);
+  EXPECT_EQ(fs::status(folder + "/made.state").permissions(), fs::status(folder + "/plain").permissions());
+  EXPECT_EQ(namesIn(folder),
+            (std::set<std::string>{"song.wav", "link.wav", "state.link", "made.state", "plain"}));
+}
+
+// A WAV file cut short (a copy that stopped) is rendered as far as it goes, and said so with both counts.
+TEST(RenderBundle, AWavThatEndsBeforeItsHeaderSaysIsRenderedWithAWarning)
+{
+  const std::string whole = writeSine("whole.wav", 2, 48000, 1.0, 440, 0.5);
+  const std::string cut = outPath("cut.wav");
+  fs::copy_file(whole, cut, fs::copy_options::overwrite_existing);
+  // 0.38 s of the second's frames are left, and half a frame.
+  fs::resize_file(cut, fs::file_size(whole) - (48000 - 18240) * 2 * 4 - 4);
+  const std::int64_t readable = varo::host::openWav(cut)->frames();
+  ASSERT_EQ(readable, 18239);
+
+  auto r = runProgram(VARO_RENDER_EXE, {"--quiet", cut, outPath("cut-out.wav")});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "varo-render: warning: " + cut +
+                " ends before its header says: the header gives 48000 frames, 18239 could be read; the "
+                "readable part was rendered\n");
+  EXPECT_EQ(varo::host::openWav(outPath("cut-out.wav"))->frames(), readable);
+
+  auto w = runProgram(VARO_RENDER_EXE, {"--quiet", whole, outPath("whole-out.wav")});
+  EXPECT_EQ(w.exitCode, 0) << w.err;
+  EXPECT_EQ(w.err, "");
 }

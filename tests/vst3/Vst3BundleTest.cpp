@@ -4,11 +4,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +32,51 @@ std::string fileText(const fs::path& path)
 {
   std::ifstream f(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+std::string commandOutput(const std::string& command)
+{
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return {};
+  std::string text;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+  return pclose(pipe) == 0 ? text : std::string();
+}
+
+// The symbols nm lists in a file (defined ones only), or those of one object in a static library.
+std::set<std::string> symbolsOf(const std::string& file, const std::string& object = {})
+{
+  std::istringstream listing(commandOutput("nm --defined-only '" + file + "'"));
+  std::set<std::string> symbols;
+  bool inObject = object.empty();
+  for (std::string line; std::getline(listing, line);)
+  {
+    if (!object.empty() && !line.empty() && line.back() == ':') inObject = line == object + ":";
+    std::istringstream fields(line);
+    std::string address, type, name;
+    // Global symbols only in a library: local ones (a ".LC0") are no sign that its object was taken.
+    if (inObject && fields >> address >> type >> name && (object.empty() || std::isupper(type[0])))
+      symbols.insert(name);
+  }
+  return symbols;
+}
+
+// The licence notice in a source's header: its comment lines after the first section (which names the
+// file), separators left out.
+std::vector<std::string> headerNotice(const fs::path& source)
+{
+  std::ifstream f(source);
+  std::vector<std::string> lines;
+  int section = 0;
+  for (std::string line; std::getline(f, line) && line.rfind("//", 0) == 0;)
+  {
+    if (line.rfind("//---", 0) == 0)
+      ++section;
+    else if (const size_t start = line.find_first_not_of("/ \t"); section > 1 && start != std::string::npos)
+      lines.push_back(line.substr(start, line.find_last_not_of(" \t") + 1 - start));
+  }
+  return lines;
 }
 
 std::set<std::string> keysOf(const json& object)
@@ -160,4 +209,56 @@ TEST(Vst3Bundle, TheNoticesNameEveryLibraryTheDeliverablesAndVaroRenderLink)
     }
     EXPECT_GT(needed, 0) << file;
   }
+}
+
+// Every VST3 SDK source compiled ends up in the VST3 module (and in no other deliverable), so the bundle
+// carries its notice as the source's header gives it (copyright, the conditions for binary copies and the
+// disclaimer) with the SDK's LICENSE.txt; THIRD-PARTY.md names exactly these sources.
+TEST(Vst3Bundle, CarriesTheNoticeOfEverySdkSourceItsModuleHolds)
+{
+  const std::string notice = fileText(kResources / "LICENSE-VST3-SDK.txt");
+  ASSERT_FALSE(notice.empty()) << "the bundle carries no LICENSE-VST3-SDK.txt";
+  const fs::path sdk(VARO_VST3_SDK_DIR);
+  std::string licence = fileText(sdk / "LICENSE.txt");
+  std::erase(licence, '\r'); // the SDK's file has DOS line ends; the notice has the system's own
+  EXPECT_NE(notice.find(licence), std::string::npos) << "the SDK's LICENSE.txt";
+  EXPECT_NE(notice.find("Redistributions in binary form must reproduce the above copyright notice,\n"
+                        "    this list of conditions and the following disclaimer in the documentation"),
+            std::string::npos)
+      << notice;
+
+  const std::set<std::string> vst3 = symbolsOf(VARO_VST3_LIBRARY), vst2 = symbolsOf(VARO_VST2_LIBRARY),
+                              aax = symbolsOf(VARO_AAX_LIBRARY);
+  ASSERT_FALSE(vst3.empty());
+  std::set<std::string> compiled;
+  std::istringstream sources(VARO_VST3_SDK_SOURCES);
+  for (std::string source; std::getline(sources, source, ',');)
+  {
+    const std::string name = fs::path(source).filename().string();
+    compiled.insert(name);
+    const std::set<std::string> defined = symbolsOf(VARO_VST3_SDK_ARCHIVE, name + ".o");
+    ASSERT_FALSE(defined.empty()) << name;
+    const auto count = [&](const std::set<std::string>& module)
+    {
+      return std::count_if(defined.begin(), defined.end(),
+                           [&](const std::string& s) { return module.count(s); });
+    };
+    EXPECT_GT(count(vst3), 0) << name << " is compiled but not in the VST3 module";
+    EXPECT_EQ(count(vst2), 0) << name << " is in the VST2 plug-in";
+    EXPECT_EQ(count(aax), 0) << name << " is in the AAX library";
+
+    const size_t at = notice.find("== " + source + " ==");
+    ASSERT_NE(at, std::string::npos) << source << " has no notice in the bundle";
+    const std::vector<std::string> lines = headerNotice(sdk / source);
+    ASSERT_FALSE(lines.empty()) << source;
+    for (const std::string& line : lines)
+      EXPECT_NE(notice.find(line, at), std::string::npos) << source << ": " << line;
+  }
+
+  std::set<std::string> named;
+  const std::string notices = fileText(fs::path(VARO_SOURCE_DIR) / "THIRD-PARTY.md");
+  const std::regex cppName("`([^`/]+\\.cpp)`");
+  for (std::sregex_iterator m(notices.begin(), notices.end(), cppName), end; m != end; ++m)
+    named.insert((*m)[1]);
+  EXPECT_EQ(named, compiled) << "the SDK sources THIRD-PARTY.md names";
 }
