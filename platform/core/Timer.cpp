@@ -4,7 +4,6 @@
 #include "platform/core/Locks.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <pthread.h>
@@ -17,10 +16,6 @@ namespace iplug
 
 namespace
 {
-// The timer thread now, for OnTimerThread: an atomic, as the audio thread asks too (every call into the host
-// asks) and may take no lock. There is never more than one timer thread: stopping waits for it.
-std::atomic<std::thread::id> gTimerThread{};
-
 struct TimerState
 {
   // Guarded by UILock().
@@ -123,7 +118,7 @@ void Timer::TickAll()
 
 bool Timer::OnTimerThread()
 {
-  return gTimerThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+  return OnOwnThread();
 }
 
 void Timer::StartThread(int intervalMs)
@@ -136,7 +131,7 @@ void Timer::StartThread(int intervalMs)
   state.thread = std::thread(
       [interval, run, &state]()
       {
-        gTimerThread.store(std::this_thread::get_id());
+        SetOwnThread(std::this_thread::get_id());
         std::unique_lock<std::mutex> wait(state.threadMutex);
         while (state.run == run)
         {
@@ -145,7 +140,7 @@ void Timer::StartThread(int intervalMs)
           TickAll();
           wait.lock();
         }
-        gTimerThread.store(std::thread::id());
+        SetOwnThread(std::thread::id());
       });
   // Named here rather than by the thread itself, so the name is there as soon as the thread is: a host's or
   // a debugger's thread list says whose thread it is.
