@@ -344,8 +344,10 @@ TEST(Vst3Format, TheHandlerIsHeldForTheWholeOfACallIntoIt)
     component->terminate();
     heldInside = handler.refs;
   };
+  // A change on the audio thread, then an activation: the host's loop tells it.
   standin::latencyInNextBlock = 7;
   processOneBlock(*plug, handler);
+  component->setActive(true);
   loop.Fire();
   ASSERT_EQ(handler.restarts.load(), 1);
   EXPECT_GE(heldInside, 1) << "the handler was let go while the plug-in was calling it";
