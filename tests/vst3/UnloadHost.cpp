@@ -39,13 +39,13 @@ namespace
 
 // The host's own lock: held around every call into the plug-in, taken in every callback. A callback that
 // cannot have it within the deadline notes that it waited (a host would wait for good).
-std::recursive_timed_mutex gHostLock;
+varo::test::HostLock gHostLock;
 std::atomic<bool> gWaited{false}, gOwnThread{false};
 
 void TakeTheHostLock()
 {
   if (varo::test::ThreadName() == "varo-idle") gOwnThread = true;
-  if (!gHostLock.try_lock_for(std::chrono::seconds(2)))
+  if (!gHostLock.try_lock_for(std::chrono::milliseconds(2000)))
   {
     gWaited = true;
     return;
@@ -99,7 +99,7 @@ int HostLockTrials(bool (*entry)(void*), bool (*exit)(), IPluginFactory* (*getFa
   using Clock = std::chrono::steady_clock;
   for (const int workMs : {0, 20, 45, 70, 100})
   {
-    std::lock_guard<std::recursive_timed_mutex> host(gHostLock);
+    std::lock_guard<varo::test::HostLock> host(gHostLock);
     if (!entry(module)) return 2;
     IPluginFactory* factory = getFactory();
     PClassInfo info{};
