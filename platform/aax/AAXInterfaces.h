@@ -294,6 +294,10 @@ public:
   virtual AAX_Result SetChunk(AAX_CTypeID id, const AAX_ChunkHeader* chunk) = 0;
   virtual AAX_Result CompareActiveChunk(const AAX_ChunkHeader* chunk, bool* isEqual) const = 0;
 
+  // ---- Idle ----
+  // The host's periodic wake-up, on its main thread, for the work the plug-in keeps for the host.
+  virtual AAX_Result TimerWakeup() = 0;
+
 protected:
   ~AAX_IEffectParameters() = default;
 };

@@ -19,7 +19,8 @@ ACFRESULT AAXRegisterPlugin(IACFUnknown* host, IACFUnknown** definition, AAXDesc
 ACFRESULT AAXRegisterComponent(IACFUnknown** definition);
 ACFRESULT AAXGetClassFactory(void** out);
 ACFRESULT AAXStartup(IACFUnknown* host);
-// Ends the idle timer (no tick may run into an unloaded library) and forgets the host's services.
+// Ends the idle timer (no tick may run into an unloaded library; it never calls the host, so this waits for
+// one tick at most) and forgets the host's services.
 ACFRESULT AAXShutdown();
 // ACF_OK when no instance is left, ACF_FALSE otherwise.
 ACFRESULT AAXCanUnloadNow();

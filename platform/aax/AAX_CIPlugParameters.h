@@ -58,6 +58,8 @@ public:
   AAX_Result SetChunk(AAX_CTypeID id, const AAX_ChunkHeader* chunk) override;
   AAX_Result CompareActiveChunk(const AAX_ChunkHeader* chunk, bool* isEqual) const override;
 
+  AAX_Result TimerWakeup() override { return AAX_SUCCESS; }
+
   // The parameter list, fixed once EffectInit has run.
   int NAAXParameters() const { return static_cast<int>(mParams.size()); }
   const AAXParameter* AAXParameterAt(int index) const;

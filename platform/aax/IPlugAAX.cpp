@@ -66,7 +66,7 @@ int ChannelsOfStem(uint32_t stemFormat)
 } // namespace
 
 IPlugAAX::IPlugAAX(const InstanceInfo& info, const Config& config)
-    : IPlugAPIBase(config), IPlugProcessor(config), mInfo(info)
+    : IPlugAPIBase(config), IPlugProcessor(config), mInfo(info), mDeferredEdits(NParams())
 {
   ++gLiveInstances;
 }
@@ -187,6 +187,8 @@ void IPlugAAX::ParameterValueUpdated(int index, double normalized)
   const int paramIdx = index - 1;
   IParam* param = GetParam(paramIdx);
   if (!param) return;
+  // The host's value is the newer one: an edit of the plug-in's still kept would overwrite it.
+  mDeferredEdits.Forget(paramIdx);
   // The host's answer to an edit of the plug-in's own finds the value in place: it is handled once.
   const double before = param->Value();
   param->SetNormalized(normalized);
@@ -337,7 +339,7 @@ AAX_Result IPlugAAX::CompareActiveChunk(const AAX_ChunkHeader* chunk, bool* isEq
 
 void IPlugAAX::OnLatencyChanged(int)
 {
-  // The host is told on the user-interface side: from the audio thread it waits for the next idle tick.
+  // The host is told on its own thread: a change met on the audio thread waits for the host's next wake-up.
   if (mInRender.load(std::memory_order_relaxed))
     mLatencyPending.store(true);
   else
@@ -357,6 +359,24 @@ void IPlugAAX::ReportLatency()
 void IPlugAAX::OnFormatIdle()
 {
   if (mLatencyPending.load()) ReportLatency();
+  mDeferredEdits.HandOver(
+      [this](int paramIdx, double value)
+      {
+        TellHostOfEdit(paramIdx, value);
+        return true;
+      });
+}
+
+bool IPlugAAX::DeferEditToProcessing(int paramIdx, double normalizedValue)
+{
+  return mDeferredEdits.Keep(paramIdx, normalizedValue);
+}
+
+AAX_Result IPlugAAX::TimerWakeup()
+{
+  UILockGuard lock(UILock());
+  OnFormatIdle();
+  return AAX_SUCCESS;
 }
 
 // ---- Editor ----

@@ -6,6 +6,7 @@
 // id.
 
 #include "platform/aax/AAX_CIPlugParameters.h"
+#include "platform/core/DeferredEdits.h"
 #include "platform/core/IByteChunk.h"
 #include "platform/core/IPlugAPIBase.h"
 #include "platform/core/IPlugProcessor.h"
@@ -84,10 +85,15 @@ public:
   AAX_Result CompareActiveChunk(const AAX_ChunkHeader* chunk, bool* isEqual) const override;
 
   // ---- Reports to the host ----
+  // Always from a thread of the host's. The idle timer's edits (remote edits, automatic gain and peak
+  // reduction, the Link IO partner) are kept for the host's next wake-up, and so is a latency change met on
+  // the audio thread: the module's timer thread never calls the host.
   void InformHostOfParamChange(int paramIdx, double normalizedValue) override;
   void BeginInformHostOfParamChange(int paramIdx) override;
   void EndInformHostOfParamChange(int paramIdx) override;
-  // A latency change met on the audio thread is reported here.
+  bool DeferEditToProcessing(int paramIdx, double normalizedValue) override;
+  // The host's wake-up: what was kept for it is told now, each edit inside a touch of its parameter.
+  AAX_Result TimerWakeup() override;
   void OnFormatIdle() override;
 
   // ---- Editor (AAX_CEffectGUI_IPLUG) ----
@@ -125,8 +131,10 @@ private:
 
   AAX_IViewContainer* mViewContainer = nullptr;
 
-  // Latency: a change met on the audio thread waits for the next idle tick.
+  // Latency: a change met on the audio thread waits for the host's next wake-up.
   std::atomic<bool> mLatencyPending{false};
+  // Edits made on the timer thread, for the host's next wake-up.
+  DeferredEdits mDeferredEdits;
   std::atomic<bool> mInRender{false};
 
   // Work buffers, made when the host initialises the instance, never on the audio thread.

@@ -27,8 +27,9 @@ public:
   }
   virtual void BeginInformHostOfParamChange(int paramIdx) { (void)paramIdx; }
   virtual void EndInformHostOfParamChange(int paramIdx) { (void)paramIdx; }
-  // An edit made on the plug-in's own timer thread, which the host did not make: a format that can hand it
-  // to the host from inside the host's next processing call keeps it for then and says true.
+  // An edit made on the plug-in's own timer thread, which never calls the host: a format that can hand it to
+  // the host from a later call of the host's (its next processing call, its wake-up) keeps it for then and
+  // says true.
   virtual bool DeferEditToProcessing(int paramIdx, double normalizedValue)
   {
     (void)paramIdx;
@@ -39,7 +40,7 @@ public:
   // Tells the host of an edit the plug-in made, always inside a gesture of that parameter: the one open
   // when there is one; during an edit gesture of the editor (a drag) one that stays open until the editor's
   // last gesture ends (a Link IO partner moves along as one gesture); else one of its own around the edit.
-  // On the timer thread the edit goes to the format's processing call when it has one.
+  // On the timer thread the edit is kept for a later call of the host's, when the format can keep it.
   void TellHostOfEdit(int paramIdx, double normalizedValue);
 
   // ---- The user-interface parameter set ----
@@ -59,8 +60,9 @@ public:
 
   // The idle timer's callback, every 20 ms on the user-interface thread, whether or not the editor is open.
   virtual void OnIdle() {}
-  // The format's own work on the user-interface thread (queued host notifications), run by the idle timer
-  // just before OnIdle.
+  // The format's own work for the host (a latency change, edits kept for it), run on the host's own
+  // threads only: by its loops and idle calls (edit idle, the view's or the host context's run loop, the
+  // AAX wake-up), never by the module's timer.
   virtual void OnFormatIdle() {}
   // While an editor window is open its host's own loop runs the instance's idle ticks (so the host hears
   // of edits and restarts on its user-interface thread), and the module timer passes the instance by.

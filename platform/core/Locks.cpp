@@ -13,7 +13,20 @@ namespace
 // it, and nothing of it outlives the module.)
 std::atomic<std::thread::id> gHolder{};
 int gDepth = 0;
+// There is never more than one thread of the plug-in's own at a time: its idle timer waits for the one
+// before.
+std::atomic<std::thread::id> gOwnThread{};
 } // namespace
+
+void SetOwnThread(std::thread::id id)
+{
+  gOwnThread.store(id);
+}
+
+bool OnOwnThread()
+{
+  return gOwnThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
 
 std::recursive_mutex& UILock()
 {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <mutex>
+#include <thread>
+#include <type_traits>
 #include <utility>
 
 namespace iplug
@@ -49,8 +51,27 @@ private:
 // plug-in and take that lock again in its callbacks: were ours held during the callback, the two threads
 // could wait for each other for good. While the host has the call, other threads may enter the plug-in as
 // the host itself could from inside the call, so the caller expects what it holds to have changed after it.
+//
+// The plug-in's own thread (the idle timer's, which names itself here while it runs), and whether the
+// calling thread is it. Takes no lock: every call into the host asks, the audio thread's too.
+void SetOwnThread(std::thread::id id);
+bool OnOwnThread();
+
+// The plug-in's own thread is not the host's: the host never reaches the plug-in on it, and it never
+// reaches the host. Closing an instance and leaving the module wait for that thread; were it inside a call
+// into a host that holds its own lock around the close, neither would ever return. So the call is not made
+// there, and the caller gets the empty answer (what the idle timer has for the host waits for the host's
+// own threads: its loops, its edit idle, its process call).
 template <class Call> decltype(auto) CallHost(Call&& call)
 {
+  using Answer = decltype(std::forward<Call>(call)());
+  if (OnOwnThread())
+  {
+    if constexpr (std::is_void_v<Answer>)
+      return;
+    else
+      return std::remove_cvref_t<Answer>{};
+  }
   UIUnlockedScope unlocked;
   return std::forward<Call>(call)();
 }

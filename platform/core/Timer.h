@@ -9,6 +9,10 @@ class IPlugAPIBase;
 // OnIdle of every joined instance. An instance joins after its constructor has returned and leaves before
 // its destructor runs. Tests tick by hand with TickAll and start no thread. The thread is always waited for
 // before the module can go: it is never left to run on its own.
+//
+// The thread never calls into the host (CallHost refuses it): what a tick has for the host waits for one of
+// the host's own threads. A tick therefore holds the module-wide lock from its start to its end, and waiting
+// for the thread (leaving, stopping, unloading) never waits on a call into the host.
 class Timer
 {
 public:
@@ -17,20 +21,21 @@ public:
   static constexpr const char* kThreadName = "varo-idle";
 
   // Join and leave take the module-wide lock: after Leave returns, no OnIdle of that instance runs or will
-  // run (a tick of it that is calling the host from another thread is waited for).
+  // run.
   static void Join(IPlugAPIBase* plug);
   static void Leave(IPlugAPIBase* plug);
   static bool IsJoined(const IPlugAPIBase* plug);
   static int NJoined();
 
-  // One tick: under the module-wide lock, OnIdle of every joined instance in join order.
+  // One tick: under the module-wide lock, OnIdle of every joined instance in join order whose idle does not
+  // run on a loop of the host's.
   static void TickAll();
-  // True on the timer thread: a thread of the plug-in's own, which the host did not make.
+  // True on the timer thread: a thread of the plug-in's own, which the host did not make. Takes no lock, so
+  // the audio thread may ask.
   static bool OnTimerThread();
 
-  // The timer thread. Start does nothing when it runs already; Stop waits for it to end, except when called
-  // on the thread itself, which then ends after its tick and is waited for by the next Start or Stop or when
-  // the module unloads.
+  // The timer thread. Start does nothing when it runs already; Stop waits for it to end. Neither may be
+  // called holding the module-wide lock (the thread may be waiting for it), nor from the thread itself.
   static void StartThread(int intervalMs = kIntervalMs);
   static void StopThread();
   static bool ThreadRunning();

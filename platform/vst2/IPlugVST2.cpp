@@ -112,7 +112,9 @@ IPlugVST2::~IPlugVST2()
 intptr_t IPlugVST2::HostCall(int opCode, int index, intptr_t value, void* ptr, float opt) const
 {
   const vst2::HostCallback callback = mHostCallback;
-  if (!callback) return 0;
+  // A host that has closed the instance (from inside a call of ours, which the close waits for) hears
+  // nothing more from it.
+  if (!callback || mClosePending.load()) return 0;
   auto* record = const_cast<vst2::EffectRecord*>(&mRecord);
   return CallHost([=] { return callback(record, opCode, index, value, ptr, opt); });
 }
@@ -124,29 +126,60 @@ intptr_t IPlugVST2::VSTDispatcher(vst2::EffectRecord* effect, int opCode, int in
 {
   IPlugVST2* plug = PlugOf(effect);
   if (!plug) return 0;
-  try
+  if (opCode == vst2::kClose)
   {
-    if (opCode == vst2::kClose)
+    Close(plug);
+    return 0;
+  }
+  if (AnsweredWithoutLock(opCode))
+  {
+    try
     {
-      // No idle tick reaches the object once its destruction has begun; the timer thread ends with the
-      // module's last instance, as nothing else would end it before the host unloads the library (closed
-      // from inside a tick, the thread ends once the tick returns, and is waited for later).
-      Timer::Detach(plug);
-      UILockGuard lock(UILock());
-      // An editor still open goes first, while the plug-in it shows is whole.
-      plug->EditorClose();
-      delete plug;
+      return plug->Dispatch(opCode, index, value, ptr, opt);
+    }
+    catch (...)
+    {
       return 0;
     }
-    if (AnsweredWithoutLock(opCode)) return plug->Dispatch(opCode, index, value, ptr, opt);
-    UILockGuard lock(UILock());
-    return plug->Dispatch(opCode, index, value, ptr, opt);
+  }
+  UILockGuard lock(UILock());
+  // The request may call the host, which may close the instance from inside that call: the object stays
+  // whole until the request has returned, and the last request to return deletes it.
+  ++plug->mRequestDepth;
+  intptr_t answer = 0;
+  try
+  {
+    plug->SyncLatencyRecord();
+    answer = plug->Dispatch(opCode, index, value, ptr, opt);
   }
   catch (...)
   {
     // No exception crosses into the host (an allocation that failed): the request answers "not done".
-    return 0;
+    answer = 0;
   }
+  if (--plug->mRequestDepth == 0 && plug->mClosePending.load()) plug->DeleteClosed();
+  return answer;
+}
+
+void IPlugVST2::Close(IPlugVST2* plug)
+{
+  // No idle tick reaches the object from now on. The timer thread ends with the module's last instance, as
+  // nothing else would end it before the host unloads the library; it never calls the host, so this waits
+  // for one tick at most, whatever the host holds.
+  Timer::Detach(plug);
+  UILockGuard lock(UILock());
+  plug->mClosePending.store(true);
+  // Asked from inside a call the plug-in made into the host: the request that made it deletes the object
+  // when it returns.
+  if (plug->mRequestDepth == 0) plug->DeleteClosed();
+}
+
+void IPlugVST2::DeleteClosed()
+{
+  // An editor still open goes first, while the plug-in it shows is whole.
+  mInEditIdle = false;
+  EditorClose();
+  delete this;
 }
 
 intptr_t IPlugVST2::Dispatch(int opCode, int index, intptr_t value, void* ptr, float opt)
@@ -437,6 +470,9 @@ void IPlugVST2::VSTSetParameter(vst2::EffectRecord* effect, int index, float val
   IPlugVST2* plug = PlugOf(effect);
   IParam* param = plug ? plug->GetParam(index) : nullptr;
   if (!param) return;
+  // The host's edit is the newer one: an edit of the plug-in's still waiting for the process call would
+  // overwrite it in the host.
+  plug->mDeferredEdits.Forget(index);
   param->SetNormalized(std::isnan(value) ? 0. : std::clamp(static_cast<double>(value), 0., 1.));
   plug->OnParamChange(index, ChangeSource::Host, -1);
 }
@@ -497,8 +533,13 @@ void IPlugVST2::ProcessSamples(Sample** inputs, Sample** outputs, int nFrames, b
 
 void IPlugVST2::HandDeferredEditsToHost()
 {
-  mDeferredEdits.HandOver([this](int paramIdx, double value)
-                          { HostCall(vst2::kHostParameterEdited, paramIdx, 0, nullptr, static_cast<float>(value)); });
+  // The host takes every automation call it is given.
+  mDeferredEdits.HandOver(
+      [this](int paramIdx, double value)
+      {
+        HostCall(vst2::kHostParameterEdited, paramIdx, 0, nullptr, static_cast<float>(value));
+        return true;
+      });
 }
 
 bool IPlugVST2::DeferEditToProcessing(int paramIdx, double normalizedValue)
@@ -526,23 +567,28 @@ void IPlugVST2::VSTProcessDoubleReplacing(vst2::EffectRecord* effect, double** i
 
 void IPlugVST2::OnLatencyChanged(int samples)
 {
-  // A host reads the record's latency after the call that changed it (the resume), on its own thread: the
-  // record follows at once unless the change came on the audio thread. The notice waits for the next idle
-  // tick, never sent from inside the call that made the change: edit idle while the editor is open, else
-  // the module's timer thread.
+  // A host reads the record's latency when the call that changed it (the resume) returns, on its own
+  // thread: the record follows at once unless the change came on the audio thread, and then at the host's
+  // next request. The notice is never sent from inside the call that made the change: it waits for the
+  // host's edit idle, and a host that never asks for that reads the record after its set-up.
   if (!mInProcess.load(std::memory_order_relaxed)) mRecord.latencySamples = std::max(0, samples);
   if (samples != mLatencyTold.load()) mLatencyNoticePending.store(true);
+}
+
+void IPlugVST2::SyncLatencyRecord()
+{
+  // The host reads the record on its own threads: it is written only when a change on the audio thread left
+  // it behind.
+  const int latency = std::max(0, GetLatency());
+  if (mRecord.latencySamples != latency) mRecord.latencySamples = latency;
 }
 
 void IPlugVST2::TellHostLatency()
 {
   if (!mLatencyNoticePending.exchange(false)) return;
-  const int latency = std::max(0, GetLatency());
-  // The host reads the record on its own threads: it is written only when a change on the audio thread left
-  // it behind.
-  if (mRecord.latencySamples != latency) mRecord.latencySamples = latency;
+  SyncLatencyRecord();
+  const int latency = mRecord.latencySamples;
   if (mLatencyTold.exchange(latency) == latency) return;
-  // The last use of the instance: a host may close it from inside the notice.
   HostCall(vst2::kHostLayoutChanged);
 }
 
@@ -702,18 +748,25 @@ intptr_t IPlugVST2::EditorClose()
 intptr_t IPlugVST2::EditorIdle()
 {
   // A host that runs its loop from inside a request of the editor's (its window being sized) may ask again.
-  if (!mX11 || mInEditIdle) return 0;
+  if (mInEditIdle) return 0;
+  // The host's own thread, outside its set-up: a latency change it has not heard of is told here, with the
+  // editor open or not.
+  TellHostLatency();
+  // The host may have closed the instance, or its editor, from inside the notice: the object stays whole
+  // until this request returns, but nothing more is done in it.
+  if (!mX11 || mClosePending.load()) return 0;
   mInEditIdle = true;
   mX11->ProcessEvents();
   const auto now = std::chrono::steady_clock::now();
-  if (!mEditorClosePending && now - mLastEditorTick >= std::chrono::milliseconds(Timer::kIntervalMs))
+  const auto goingOn = [this] { return !mEditorClosePending && !mClosePending.load(); };
+  if (goingOn() && now - mLastEditorTick >= std::chrono::milliseconds(Timer::kIntervalMs))
   {
     mLastEditorTick = now;
     OnFormatIdle();
-    OnIdle();
+    if (goingOn()) OnIdle();
   }
   // What the events and the tick changed is drawn now.
-  if (!mEditorClosePending) mX11->DrawFrame();
+  if (goingOn()) mX11->DrawFrame();
   mInEditIdle = false;
   if (mEditorClosePending)
   {

@@ -25,10 +25,12 @@ class IGraphicsX11;
 //
 // Threads: the dispatcher runs every user-interface request under the module-wide lock (a few answers that
 // the audio thread may ask for take no lock); the parameter and process callbacks take none. The host ends
-// the instance with the close request, which deletes the object. Every call into the host lets the lock go.
-// The idle tick's edits (remote edits, automatic gain and peak reduction, the Link IO partner) reach the host
-// from edit idle while the editor is open, and from inside its next process call otherwise: never from the
-// module's own timer thread, which only tells a latency change when no editor is open.
+// the instance with the close request, which deletes the object (once every request of the instance that
+// is inside a call into the host has returned). Every call into the host lets the lock go, and every one
+// comes from a thread of the host's: the idle tick's edits (remote edits, automatic gain and peak
+// reduction, the Link IO partner) reach the host from edit idle while the editor is open, and from inside
+// its next process call otherwise; a latency change is told from edit idle. The module's own timer thread
+// never calls the host.
 class IPlugVST2 : public IPlugAPIBase, public IPlugProcessor
 {
 public:
@@ -98,6 +100,11 @@ private:
   void RequestEditorResize(int width, int height);
 
   intptr_t Dispatch(int opCode, int index, intptr_t value, void* ptr, float opt);
+  // The host's close request: the object goes now, or, when a request of the instance is inside a call into
+  // the host, as that request returns.
+  static void Close(IPlugVST2* plug);
+  void DeleteClosed();
+  void SyncLatencyRecord();
   intptr_t HostCall(int opCode, int index = 0, intptr_t value = 0, void* ptr = nullptr,
                     float opt = 0.f) const;
   void LookUpHostIdentity();
@@ -130,7 +137,11 @@ private:
   std::atomic<bool> mCockosExtensions{false};
   bool mHostLookedUp = false;
 
-  // Latency: the value the host was last told, and a notice waiting for the next idle tick.
+  // Requests of the host's under way (under the module-wide lock), and the close the last one carries out.
+  int mRequestDepth = 0;
+  std::atomic<bool> mClosePending{false};
+
+  // Latency: the value the host was last told, and a notice waiting for the host's edit idle.
   std::atomic<int> mLatencyTold{0};
   std::atomic<bool> mLatencyNoticePending{false};
   std::atomic<bool> mInProcess{false};

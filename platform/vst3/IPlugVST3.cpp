@@ -48,34 +48,32 @@ IPlugVST3::IPlugVST3(const InstanceInfo& info, const Config& config)
   mLatencyTold.store(config.Latency);
 }
 
-namespace
+void IPlugVST3::ReleaseHostObjects()
 {
-// Lets go of the host's objects the instance holds, with the module-wide lock let go.
-void ReleaseHostObjects(Vst::IComponentHandler* handler, FUnknown* context, Linux::IRunLoop* loop,
-                        vst3detail::RunLoopHandler* timer)
-{
-  // Nothing to let go (a construction that failed, under the creation lock): the lock is not let go either.
-  if (!handler && !context && !loop && !timer) return;
-  if (timer) timer->Cancel();
-  CallHost(
-      [&]
-      {
-        if (loop && timer) loop->unregisterTimer(timer);
-        if (loop) loop->release();
-        if (handler) handler->release();
-        if (context) context->release();
-      });
+  // Under the module-wide lock; each object is let go with the lock let go (nothing to let go, as after a
+  // construction that failed under the creation lock, lets go of no lock either). A call into one of them
+  // under way on another thread holds its own reference, and the object goes when that call returns.
+  vst3detail::HostRef<Vst::IComponentHandler> handler = std::move(mComponentHandler);
+  vst3detail::HostRef<FUnknown> context = std::move(mHostContext);
+  vst3detail::HostRef<Linux::IRunLoop> loop = std::move(mContextLoop);
+  vst3detail::RunLoopHandler* timer = std::exchange(mLatencyTimer, nullptr);
+  if (timer)
+  {
+    timer->Cancel();
+    if (loop) CallHost([&] { loop->unregisterTimer(timer); });
+  }
+  loop.reset();
+  handler.reset();
+  context.reset();
   if (timer) timer->release();
 }
-} // namespace
 
 IPlugVST3::~IPlugVST3()
 {
   // A view the host still holds loses its window now and finds no instance later.
   for (IPlugVST3View* view : mViews) view->PlugGone();
   mViews.clear();
-  ReleaseHostObjects(std::exchange(mComponentHandler, nullptr), std::exchange(mHostContext, nullptr),
-                     std::exchange(mContextLoop, nullptr), std::exchange(mLatencyTimer, nullptr));
+  ReleaseHostObjects();
 }
 
 // ---- FUnknown ----
@@ -130,25 +128,31 @@ tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context)
 {
   // The host is asked for its name before the lock is taken.
   std::string hostName;
+  vst3detail::HostRef<FUnknown> held;
   if (context)
   {
     context->addRef();
+    try
+    {
+      held = vst3detail::HoldHostObject(context);
+    }
+    catch (...)
+    {
+      return kOutOfMemory;
+    }
     FUnknownPtr<Vst::IHostApplication> app(context);
     Vst::String128 name{};
     if (app && app->getName(name) == kResultOk) hostName = FromString16(name, 128);
   }
-  FUnknown* unused = context;
+  UILockGuard lock(UILock());
+  if (held && held.get() != mHostContext.get())
   {
-    UILockGuard lock(UILock());
-    if (context && context != mHostContext)
-    {
-      unused = std::exchange(mHostContext, context);
-      SetHost(hostName.c_str());
-    }
-    // The host has initialised the component: every parameter is reported once.
-    OnParamReset(ChangeSource::Reset);
+    // The context that goes (a second initialise) is let go when this call leaves.
+    std::swap(mHostContext, held);
+    SetHost(hostName.c_str());
   }
-  if (unused) CallHost([unused] { unused->release(); });
+  // The host has initialised the component: every parameter is reported once.
+  OnParamReset(ChangeSource::Reset);
   return kResultOk;
 }
 
@@ -160,9 +164,7 @@ tresult PLUGIN_API IPlugVST3::terminate()
   // An editor still open now would outlive the host's objects it relies on.
   for (IPlugVST3View* view : std::vector<IPlugVST3View*>(mViews)) view->removed();
   mRestartPending.store(false);
-  mArrangingNotice = false;
-  ReleaseHostObjects(std::exchange(mComponentHandler, nullptr), std::exchange(mHostContext, nullptr),
-                     std::exchange(mContextLoop, nullptr), std::exchange(mLatencyTimer, nullptr));
+  ReleaseHostObjects();
   return kResultOk;
 }
 
@@ -215,7 +217,6 @@ tresult PLUGIN_API IPlugVST3::setActive(TBool state)
     const bool active = state != 0;
     if (!active && mActive) StopProcessing();
     mActive = active;
-    WantLatencyNotice();
   }
   ArrangeLatencyNotice();
   return kResultOk;
@@ -312,73 +313,54 @@ tresult IPlugVST3::ReadState(IBStream* stream)
 void IPlugVST3::OnLatencyChanged(int samples)
 {
   // Never told from inside the call that made the change (a host that restarts at once would re-enter its
-  // own set-up): it waits, on whichever thread it was made.
+  // own set-up): it waits, on whichever thread it was made, for a loop of the host's.
   if (samples != mLatencyTold.load()) mRestartPending.store(true);
-}
-
-void IPlugVST3::WantLatencyNotice()
-{
-  // Until ArrangeLatencyNotice has looked for the context's run loop, the timer thread leaves the change to it.
-  if (mRestartPending.load() && !mLatencyTimer && mHostContext) mArrangingNotice = true;
 }
 
 void IPlugVST3::ArrangeLatencyNotice()
 {
   // On the host's thread, at the end of its set-up or activation call. A host context with a run loop gets a
-  // timer there that tells the change (and any later one) from the host's own loop.
+  // timer there that tells a change (one of this set-up, or a later one on the audio thread) from the host's
+  // own loop.
   UILockGuard lock(UILock());
-  if (!mArrangingNotice) return;
-  FUnknown* context = mHostContext;
-  Linux::IRunLoop* loop = nullptr;
-  if (context)
-    CallHost([&] { context->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&loop)); });
+  if (mLatencyTimer || !mHostContext) return;
+  const vst3detail::HostRef<FUnknown> context = mHostContext;
+  Linux::IRunLoop* found = nullptr;
+  CallHost([&] { context->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&found)); });
+  vst3detail::HostRef<Linux::IRunLoop> loop = vst3detail::HoldHostObject(found);
   // Another call may have arranged it meanwhile, or taken the context away.
-  if (!loop || mLatencyTimer || mHostContext != context)
-  {
-    mArrangingNotice = false;
-    if (loop) CallHost([loop] { loop->release(); });
-    return;
-  }
+  if (!loop || mLatencyTimer || mHostContext != context) return;
   auto* timer = new vst3detail::RunLoopHandler([this] { TellLatency(); });
   mContextLoop = loop;
   mLatencyTimer = timer;
   const bool registered =
       CallHost([&] { return loop->registerTimer(timer, IPlugVST3View::kIdleIntervalMs) == kResultOk; });
-  mArrangingNotice = false;
   if (!registered && mLatencyTimer == timer)
   {
     mContextLoop = nullptr;
     mLatencyTimer = nullptr;
     timer->Cancel();
-    CallHost([loop] { loop->release(); });
     timer->release();
   }
 }
 
 void IPlugVST3::TellLatency()
 {
+  // Only ever on a loop of the host's.
   if (!mRestartPending.exchange(false)) return;
   const int latency = std::max(0, GetLatency());
   // A host that has asked for the latency since the change knows it already.
   if (mLatencyTold.exchange(latency) == latency) return;
-  Vst::IComponentHandler* handler = mComponentHandler;
-  if (!handler) return;
-  // On the timer thread the instance holds a reference of its own meanwhile: a host that lets go of it on
-  // another thread during the call never waits for this one (it may be waiting for the host's own lock), and
-  // the instance goes here when the call returns. Nothing of the instance is touched after the release.
-  const bool ownThread = Timer::OnTimerThread();
-  if (ownThread) addRef();
-  CallHost([handler] { handler->restartComponent(Vst::kLatencyChanged); });
-  if (ownThread) release();
+  // The handler is held for the call: a host that lets go of it or of the instance meanwhile frees neither
+  // under the call. Nothing of the instance is touched after it.
+  if (const vst3detail::HostRef<Vst::IComponentHandler> handler = mComponentHandler)
+    CallHost([&handler] { handler->restartComponent(Vst::kLatencyChanged); });
 }
 
 void IPlugVST3::OnFormatIdle()
 {
-  // The module's own thread tells the change only when no loop of the host's can be reached.
-  if (Timer::OnTimerThread() && (IdleOnHostLoop() || mLatencyTimer || mArrangingNotice)) return;
-  // While the context's timer tells it, the view's loop leaves it to that timer.
-  if (!Timer::OnTimerThread() && mLatencyTimer) return;
-  TellLatency();
+  // The view's loop: while the context's timer tells the change, the view leaves it to that timer.
+  if (!mLatencyTimer) TellLatency();
 }
 
 } // namespace iplug

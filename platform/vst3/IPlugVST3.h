@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/DeferredEdits.h"
+#include "platform/core/Locks.h"
 #include "platform/core/IPlugAPIBase.h"
 #include "platform/core/IPlugProcessor.h"
 #include "platform/vst3/IEditorSnapshot.h"
@@ -24,6 +25,27 @@ class IPlugVST3View;
 namespace vst3detail
 {
 class RunLoopHandler;
+
+// A host object as the plug-in holds it: the host's reference the plug-in took, given back (with the
+// module-wide lock let go) when the last holder lets go. Whoever calls into the object holds a copy for the
+// whole call, so a host that takes it away meanwhile (terminate, a new handler) never frees it under the call.
+template <class Object> using HostRef = std::shared_ptr<Object>;
+
+// Takes over a reference the host gave (an object it handed in and the plug-in addRef'd, or one a query
+// answered). Null stays null.
+template <class Object> HostRef<Object> HoldHostObject(Object* object)
+{
+  if (!object) return nullptr;
+  try
+  {
+    return HostRef<Object>(object, [](Object* held) { CallHost([held] { held->release(); }); });
+  }
+  catch (...)
+  {
+    CallHost([object] { object->release(); });
+    throw;
+  }
+}
 
 // IComponent and IEditController both declare setState and getState with one signature; a single override
 // would serve both. These two adapters give each interface its own.
@@ -150,13 +172,15 @@ public:
   Steinberg::tresult PLUGIN_API writeEditorPNG(const char* path, float scale) override;
 
   // ---- Reports to the host ----
-  // Their threads: the edits of an open editor (begin, perform, end), the restart after a preset file loaded
-  // from it, its resize requests and its context menus come from the host's run loop, and so do the idle
-  // tick's edits (remote edits, automatic gain and peak reduction, the Link IO partner) while a view is open.
-  // With no view open those go to the host as the processor's output parameter changes of the next process
-  // call. A latency change is told after the host's call that made it: from a timer on the host context's
-  // run loop when the context offers one, else from the view's loop while a view is open, else from the
-  // module's timer thread. No call into the host is made holding the module-wide lock.
+  // Their threads, always the host's own: the edits of an open editor (begin, perform, end), the restart
+  // after a preset file loaded from it, its resize requests and its context menus come from the host's run
+  // loop, and so do the idle tick's edits (remote edits, automatic gain and peak reduction, the Link IO
+  // partner) while a view is open. With no view open those go to the host as the processor's output
+  // parameter changes of the next process call. A latency change is told after the host's call that made it,
+  // unless the host has asked for the latency since: from a timer on the host context's run loop when the
+  // context offers one, else from the view's loop while a view is open; with neither the host is not told
+  // (it reads the latency when its set-up returns). The module's timer thread never calls the host. No call
+  // into the host is made holding the module-wide lock.
   void InformHostOfParamChange(int paramIdx, double normalizedValue) override;
   void BeginInformHostOfParamChange(int paramIdx) override;
   void EndInformHostOfParamChange(int paramIdx) override;
@@ -168,8 +192,8 @@ public:
 
   // ---- For the editor view ----
   bool PopupHostContextMenuForParam(int paramIdx, int x, int y) override;
-  Steinberg::FUnknown* GetHostContext() const { return mHostContext; }
-  Steinberg::Vst::IComponentHandler* GetComponentHandler() const { return mComponentHandler; }
+  vst3detail::HostRef<Steinberg::FUnknown> GetHostContext() const { return mHostContext; }
+  vst3detail::HostRef<Steinberg::Vst::IComponentHandler> GetComponentHandler() const { return mComponentHandler; }
   void ViewDestroyed(IPlugVST3View* view);
 
 protected:
@@ -180,8 +204,8 @@ private:
   Steinberg::tresult SetUpUnderLock(const Steinberg::Vst::ProcessSetup& setup);
   Steinberg::tresult WriteState(Steinberg::IBStream* stream);
   void TellLatency();
-  void WantLatencyNotice();
   void ArrangeLatencyNotice();
+  void ReleaseHostObjects();
   void HandDeferredEditsToHost(Steinberg::Vst::IParameterChanges* changes);
   template <class Sample>
   void ProcessSamples(Steinberg::Vst::ProcessData& data, Sample** in, Sample** out, int inChannels,
@@ -192,8 +216,8 @@ private:
   // The views made for the host, each until it goes (they do not hold the instance).
   std::vector<IPlugVST3View*> mViews;
   std::atomic<Steinberg::uint32> mRefCount{1};
-  Steinberg::FUnknown* mHostContext = nullptr;
-  Steinberg::Vst::IComponentHandler* mComponentHandler = nullptr;
+  vst3detail::HostRef<Steinberg::FUnknown> mHostContext;
+  vst3detail::HostRef<Steinberg::Vst::IComponentHandler> mComponentHandler;
 
   // Bus arrangement: 1 (mono) or 2 (stereo) channels on both sides, as the channel layouts "1-1 2-2" allow.
   std::atomic<int> mBusChannels{2};
@@ -203,12 +227,10 @@ private:
   std::atomic<int> mLatencyTold{0};
   std::atomic<bool> mRestartPending{false};
   // The host context's run loop and the timer registered there to tell latency changes, once one needed it.
-  Steinberg::Linux::IRunLoop* mContextLoop = nullptr;
+  vst3detail::HostRef<Steinberg::Linux::IRunLoop> mContextLoop;
   vst3detail::RunLoopHandler* mLatencyTimer = nullptr;
-  // A set-up or activation call is looking for that loop (under the module-wide lock).
-  bool mArrangingNotice = false;
 
-  // Edits made on the timer thread, for the next process call.
+  // Edits made on the timer thread, for the next process call that can take them.
   DeferredEdits mDeferredEdits;
 
   // Work buffers for 32-bit hosts, for a missing second channel and for a disconnected input; made at the

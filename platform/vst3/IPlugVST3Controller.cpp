@@ -143,7 +143,9 @@ tresult PLUGIN_API IPlugVST3::setParamNormalized(Vst::ParamID id, Vst::ParamValu
   IParam* p = id < static_cast<Vst::ParamID>(NParams()) ? GetParam(static_cast<int>(id)) : nullptr;
   if (!p) return kInvalidArgument;
   // An edit on the host's controller side: the parameter and the editor follow, the plug-in's change
-  // handler does not run (the processor hears of it through the host's queue).
+  // handler does not run (the processor hears of it through the host's queue). An edit of the plug-in's
+  // still kept for the process call is older, and would overwrite the host's.
+  mDeferredEdits.Forget(static_cast<int>(id));
   p->SetNormalized(Clamp01(value));
   SendParameterValueFromDelegate(static_cast<int>(id), p->GetNormalized());
   return kResultOk;
@@ -152,12 +154,18 @@ tresult PLUGIN_API IPlugVST3::setParamNormalized(Vst::ParamID id, Vst::ParamValu
 tresult PLUGIN_API IPlugVST3::setComponentHandler(Vst::IComponentHandler* handler)
 {
   if (handler) handler->addRef();
-  Vst::IComponentHandler* previous = nullptr;
+  vst3detail::HostRef<Vst::IComponentHandler> held;
+  try
   {
-    UILockGuard lock(UILock());
-    previous = std::exchange(mComponentHandler, handler);
+    held = vst3detail::HoldHostObject(handler);
   }
-  if (previous) previous->release();
+  catch (...)
+  {
+    return kOutOfMemory;
+  }
+  UILockGuard lock(UILock());
+  // The handler that goes is let go when this call leaves, or when a call into it under way returns.
+  std::swap(mComponentHandler, held);
   return kResultOk;
 }
 
@@ -209,31 +217,33 @@ tresult PLUGIN_API IPlugVST3::writeEditorPNG(const char* path, float scale)
 
 // ---- Reports to the host ----
 
+// Each call holds the handler (a copy of the instance's reference) until it returns.
+
 void IPlugVST3::OnPresetsModified()
 {
   // A preset file loaded from the editor changed the parameters: the host reads them again.
-  if (Vst::IComponentHandler* handler = mComponentHandler)
-    CallHost([handler] { handler->restartComponent(Vst::kParamValuesChanged); });
+  if (const vst3detail::HostRef<Vst::IComponentHandler> handler = mComponentHandler)
+    CallHost([&handler] { handler->restartComponent(Vst::kParamValuesChanged); });
 }
 
 void IPlugVST3::InformHostOfParamChange(int paramIdx, double normalizedValue)
 {
   if (!GetParam(paramIdx)) return;
   mDeferredEdits.Forget(paramIdx);
-  if (Vst::IComponentHandler* handler = mComponentHandler)
-    CallHost([=] { handler->performEdit(static_cast<Vst::ParamID>(paramIdx), normalizedValue); });
+  if (const vst3detail::HostRef<Vst::IComponentHandler> handler = mComponentHandler)
+    CallHost([&] { handler->performEdit(static_cast<Vst::ParamID>(paramIdx), normalizedValue); });
 }
 
 void IPlugVST3::BeginInformHostOfParamChange(int paramIdx)
 {
-  if (Vst::IComponentHandler* handler = mComponentHandler; handler && GetParam(paramIdx))
-    CallHost([=] { handler->beginEdit(static_cast<Vst::ParamID>(paramIdx)); });
+  if (const vst3detail::HostRef<Vst::IComponentHandler> handler = mComponentHandler; handler && GetParam(paramIdx))
+    CallHost([&] { handler->beginEdit(static_cast<Vst::ParamID>(paramIdx)); });
 }
 
 void IPlugVST3::EndInformHostOfParamChange(int paramIdx)
 {
-  if (Vst::IComponentHandler* handler = mComponentHandler; handler && GetParam(paramIdx))
-    CallHost([=] { handler->endEdit(static_cast<Vst::ParamID>(paramIdx)); });
+  if (const vst3detail::HostRef<Vst::IComponentHandler> handler = mComponentHandler; handler && GetParam(paramIdx))
+    CallHost([&] { handler->endEdit(static_cast<Vst::ParamID>(paramIdx)); });
 }
 
 } // namespace iplug

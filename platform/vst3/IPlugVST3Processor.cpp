@@ -94,7 +94,6 @@ tresult IPlugVST3::SetUpUnderLock(const Vst::ProcessSetup& setup)
     mSpareOut.assign(n, 0.);
     SetupProcessing(setup.sampleRate, frames);
     mScratchFrames = frames;
-    WantLatencyNotice();
   }
   catch (...)
   {
@@ -140,6 +139,8 @@ void IPlugVST3::ApplyParameterChanges(Vst::IParameterChanges* changes)
     }
     if (id >= static_cast<Vst::ParamID>(NParams())) continue;
     const int idx = static_cast<int>(id);
+    // The host's edit is the newer one: an edit of the plug-in's still kept would overwrite it in the host.
+    mDeferredEdits.Forget(idx);
     GetParam(idx)->SetNormalized(Clamp01(value));
     OnParamChange(idx, ChangeSource::Host, offset);
   }
@@ -254,15 +255,16 @@ tresult PLUGIN_API IPlugVST3::process(Vst::ProcessData& data)
 
 void IPlugVST3::HandDeferredEditsToHost(Vst::IParameterChanges* changes)
 {
-  // Without a list of its own the host hears nothing now; the edits wait for a call that brings one.
+  // Without a list of its own the host hears nothing now; the edits wait for a call that brings one, and so
+  // does an edit the host's list has no room for.
   if (!changes) return;
   mDeferredEdits.HandOver(
       [changes](int paramIdx, double value)
       {
         int32 index = 0;
-        if (Vst::IParamValueQueue* queue =
-                changes->addParameterData(static_cast<Vst::ParamID>(paramIdx), index))
-          queue->addPoint(0, value, index);
+        Vst::IParamValueQueue* queue = changes->addParameterData(static_cast<Vst::ParamID>(paramIdx), index);
+        int32 point = 0;
+        return queue && queue->addPoint(0, value, point) == kResultOk;
       });
 }
 

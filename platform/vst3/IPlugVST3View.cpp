@@ -92,7 +92,7 @@ tresult PLUGIN_API IPlugVST3View::attached(void* parent, FIDString type)
 
   // Without the host's loop nothing would ever reach the window.
   IPlugFrame* frame = mFrame;
-  FUnknown* context = mPlug->GetHostContext();
+  const vst3detail::HostRef<FUnknown> context = mPlug->GetHostContext();
   Linux::IRunLoop* loop = CallHost(
       [&]
       {
@@ -156,10 +156,15 @@ tresult PLUGIN_API IPlugVST3View::removed()
 void IPlugVST3View::RunAction(void (IPlugVST3View::*action)())
 {
   if (!Ready()) return;
+  // The action may call the host (a context menu, a resize, an edit), and the host may let go of the view
+  // meanwhile: the view holds itself until the action has left it, and goes, if that was the last
+  // reference, only then.
+  addRef();
   ++mBusy;
   (this->*action)();
   --mBusy;
   if (mBusy == 0 && mTeardownPending) Teardown();
+  release();
 }
 
 void IPlugVST3View::ProcessEvents()
@@ -243,10 +248,13 @@ tresult PLUGIN_API IPlugVST3View::onKeyUp(char16 key, int16 keyCode, int16 modif
 bool IPlugVST3View::HostKey(bool down, const igraphics::IKeyPress& key)
 {
   if (!Ready()) return false;
+  // As an action of the run loop: the view holds itself while the key may call the host.
+  addRef();
   ++mBusy;
   const bool taken = mX11->KeyFromHost(down, key);
   --mBusy;
   if (mBusy == 0 && mTeardownPending) Teardown();
+  release();
   return taken;
 }
 
@@ -375,16 +383,17 @@ tresult PLUGIN_API IPlugVST3View::setContentScaleFactor(ScaleFactor factor)
 bool IPlugVST3View::PopupHostContextMenu(int paramIdx, int x, int y)
 {
   if (!mX11 || !mPlug || mInHostMenu) return false;
-  Vst::IComponentHandler* handler = mPlug->GetComponentHandler();
+  const vst3detail::HostRef<Vst::IComponentHandler> handler = mPlug->GetComponentHandler();
   if (!handler) return false;
   const Vst::ParamID id = static_cast<Vst::ParamID>(paramIdx);
-  // While the host makes and runs its menu (it may spin its loop) the editor takes no events of its own.
-  addRef();
+  // While the host makes and runs its menu (it may spin its loop) the editor takes no events of its own. The
+  // press that asked for the menu came through an action of the run loop (or a key of the host's), which
+  // holds the view: a host that lets go of it meanwhile does not delete it under this call or the action.
   mInHostMenu = true;
   Vst::IContextMenu* menu = CallHost(
       [&]() -> Vst::IContextMenu*
       {
-        FUnknownPtr<Vst::IComponentHandler3> menus(handler);
+        FUnknownPtr<Vst::IComponentHandler3> menus(handler.get());
         return menus ? menus->createContextMenu(this, &id) : nullptr;
       });
   if (menu)
@@ -399,7 +408,6 @@ bool IPlugVST3View::PopupHostContextMenu(int paramIdx, int x, int y)
         });
   }
   mInHostMenu = false;
-  release();
   return menu != nullptr;
 }
 

@@ -1,9 +1,13 @@
 // The host contracts that apply to AAX, as the stand-in host sees them: no call into the host while the
-// plug-in holds a lock of its own, and every edit the plug-in makes by itself inside a touch of its parameter.
+// plug-in holds a lock of its own, none from the plug-in's own thread, every edit the plug-in makes by itself
+// inside a touch of its parameter, and a shut-down that never waits for the host.
+#include "platform/aax/AAXLibrary.h"
 #include "tests/aax/AaxFixture.h"
 #include "tests/harness/HostContract.h"
 
+#include <chrono>
 #include <map>
+#include <thread>
 
 using namespace aaxtest;
 
@@ -59,6 +63,57 @@ TEST_F(AaxThreadContract, EveryCallIntoTheHostComesWithTheLockFreeAndEveryOwnEdi
       EXPECT_TRUE(c.verdict.hostLockTaken) << c.what << " " << c.id;
     }
   EXPECT_FALSE(restore.empty());
+}
+
+// The idle thread's edits wait for the host's wake-up, on the host's thread, and the host shuts the library
+// down with its own lock held while that thread runs: the shut-down returns at once.
+TEST_F(AaxThreadContract, TheIdleThreadsEditsWaitForTheHostsWakeUpAndShutDownNeverWaits)
+{
+  aaxhost::Instance& host = Make(1, {.contract = &contract});
+  Varo& plug = PlugOf(host);
+  host.Automate(Id(kLinkIO), 1.);
+  host.ClearRecords();
+  // A remote edit of "Input": the next tick takes it, and Link IO moves "Output" along.
+  plug.OwnRecord()->StoreRemote(kInput, 0.75);
+  iplug::Timer::StartThread();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (plug.GetParam(kInput)->GetNormalized() != 0.75 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_EQ(plug.GetParam(kInput)->GetNormalized(), 0.75);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  for (const auto& c : host.HostCalls()) EXPECT_NE(c.thread, "varo-idle") << c.what << " " << c.id;
+
+  contract.IntoPlugin([&] { host.Effect().TimerWakeup(); });
+  std::map<std::string, int> touched;
+  std::map<std::string, int> edits;
+  for (const auto& c : host.HostCalls())
+  {
+    EXPECT_NE(c.thread, "varo-idle") << c.what << " " << c.id;
+    EXPECT_TRUE(c.verdict.Kept()) << c.what << " " << c.id;
+    if (c.what == "TouchParameter") ++touched[c.id];
+    if (c.what == "ReleaseParameter") --touched[c.id];
+    if (c.what == "PostSetValueRequest")
+    {
+      ++edits[c.id];
+      EXPECT_GT(touched[c.id], 0) << "an edit of " << c.id << " outside a touch";
+    }
+  }
+  EXPECT_EQ(edits[Id(kInput)], 1);
+  EXPECT_EQ(edits[Id(kOutput)], 1);
+  EXPECT_EQ(host.Value(Id(kInput)), 0.75);
+
+  std::chrono::steady_clock::duration shuttingDown{};
+  contract.IntoPlugin(
+      [&]
+      {
+        const auto start = std::chrono::steady_clock::now();
+        iplug::AAXShutdown();
+        shuttingDown = std::chrono::steady_clock::now() - start;
+      });
+  EXPECT_LT(shuttingDown, std::chrono::seconds(1));
+  EXPECT_FALSE(iplug::Timer::ThreadRunning());
+  iplug::AAXSetHostServices(&this->host);
+  contract.Stop();
 }
 
 } // namespace

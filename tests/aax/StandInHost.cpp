@@ -428,7 +428,7 @@ void Instance::Note(const char* what, const char* id) const
   const varo::test::ContractVerdict verdict =
       mOptions.contract ? mOptions.contract->Check() : varo::test::ContractVerdict{};
   std::lock_guard<std::mutex> guard(mRecordsMutex);
-  mHostCalls.push_back({what, id ? id : "", verdict});
+  mHostCalls.push_back({what, id ? id : "", verdict, varo::test::ThreadName()});
 }
 
 std::vector<Instance::HostCall> Instance::HostCalls() const

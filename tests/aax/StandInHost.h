@@ -174,11 +174,12 @@ public:
     varo::test::HostContract* contract = nullptr;
   };
   // A call the plug-in made into the host objects, in order: what (the interface method's name), for which
-  // parameter id, and what the contract checker found.
+  // parameter id, what the contract checker found, and the calling thread's name.
   struct HostCall
   {
     std::string what, id;
     varo::test::ContractVerdict verdict;
+    std::string thread;
   };
   Instance(const EffectDescriptor& effect, int configuration, Options options);
   Instance(const EffectDescriptor& effect, int configuration) : Instance(effect, configuration, Options{}) {}

@@ -53,58 +53,6 @@ inline bool NoThreadOfThePlugin()
   return true;
 }
 
-// The host's side of letting the last instance go from inside a call the plug-in made on its own thread and
-// unloading the plug-in while that call returns. The call (on the plug-in's thread) lets the instance go,
-// then waits until the host's main thread has unloaded the library or is waiting inside the unload for the
-// plug-in's thread; either way the thread goes on only as far as the library lets it.
-class UnloadWhileACallReturns
-{
-public:
-  UnloadWhileACallReturns() : mMainThread(gettid()) {}
-
-  // In the callback: true for the first call on the plug-in's own thread, which then lets the instance go
-  // and calls Return.
-  bool FirstCallOnThePluginsThread() { return ThreadName() == "varo-idle" && !mTaken.exchange(true); }
-  void Return()
-  {
-    mLetGo = true;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!mUnloaded && !(mUnloading && MainThreadWaits()) && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-
-  // On the main thread: waits until that call has let the instance go; false when the plug-in made no call
-  // on its thread in time.
-  bool WaitForTheCall()
-  {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!mLetGo && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return mLetGo;
-  }
-  // Around the host's unload (module exit and closing the library).
-  template <class Call> void Unload(Call&& unload)
-  {
-    mUnloading = true;
-    unload();
-    mUnloaded = true;
-  }
-
-private:
-  // The main thread waits (in the kernel) rather than runs.
-  bool MainThreadWaits() const
-  {
-    std::ifstream stat("/proc/self/task/" + std::to_string(mMainThread) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
-  }
-
-  pid_t mMainThread;
-  std::atomic<bool> mTaken{false}, mLetGo{false}, mUnloading{false}, mUnloaded{false};
-};
-
 // What a program run by RunChild ended with: its exit code, or the signal that ended it.
 struct ChildEnd
 {

@@ -1,12 +1,14 @@
 // A VST2 host that unloads the plug-in as hosts do, run by the contract suite in a process of its own:
 //   varo_vst2_unload_host editor LIBRARY         uses the editor in a window (DISPLAY), closes the
 //                                                instance, unloads the library and draws text with cairo;
-//   varo_vst2_unload_host close-in-tick LIBRARY  closes the last instance from inside the first call the
-//                                                plug-in makes on its own idle thread, then unloads the
-//                                                library while that call is still returning.
+//   varo_vst2_unload_host close-in-edit-idle LIBRARY
+//                                                closes the last instance from inside the latency notice of
+//                                                its edit idle, then unloads the library once that request
+//                                                has returned.
 // Exits 0 when nothing of the plug-in's was left behind, 2 when the plug-in could not be used, 3 when a
-// thread of the plug-in's outlived the last close or the library, 4 when the plug-in never called from its
-// idle thread, and dies of a signal when the host or the plug-in's thread ran into the unloaded library.
+// thread of the plug-in's outlived the last close or the library, 4 when no notice came from edit idle, 5
+// when the plug-in called the host from a thread of its own, and dies of a signal when the host or the
+// plug-in's thread ran into the unloaded library.
 #include "platform/vst2/Vst2Abi.h"
 #include "tests/harness/HostContract.h"
 #include "tests/harness/UnloadCheck.h"
@@ -14,6 +16,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -25,17 +28,17 @@ namespace
 
 constexpr int kAutoPeakReduction = 5;
 
-varo::test::UnloadWhileACallReturns gUnload;
-bool gCloseInTick = false;
+bool gCloseInNotice = false;
+std::atomic<bool> gClosed{false}, gOwnThread{false};
 
 intptr_t Answer(vst2::EffectRecord* effect, int32_t request, int32_t, intptr_t, void*, float)
 {
   if (request == vst2::kHostVersionQuery) return vst2::kInterfaceVersion;
+  if (varo::test::ThreadName() == "varo-idle") gOwnThread = true;
   if (request == vst2::kHostResizeEditor) return 1;
-  if (!gCloseInTick || !effect || !gUnload.FirstCallOnThePluginsThread()) return 0;
-  // The last instance closed from a call on the plug-in's own thread; then the host unloads the library.
+  if (!gCloseInNotice || !effect || request != vst2::kHostLayoutChanged || gClosed.exchange(true)) return 0;
+  // The last instance closed from inside the notice.
   effect->handleRequest(effect, vst2::kClose, 0, 0, nullptr, 0.f);
-  gUnload.Return();
   return 0;
 }
 
@@ -45,7 +48,7 @@ int main(int argc, char** argv)
 {
   if (argc != 3) return 2;
   const std::string mode = argv[1];
-  gCloseInTick = mode == "close-in-tick";
+  gCloseInNotice = mode == "close-in-edit-idle";
   void* module = dlopen(argv[2], RTLD_NOW | RTLD_LOCAL);
   if (!module) return 2;
   using Entry = vst2::EffectRecord* (*)(vst2::HostCallback);
@@ -75,14 +78,17 @@ int main(int argc, char** argv)
     varo::test::DrawTextAsAHostDoes();
     return 0;
   }
-  if (mode != "close-in-tick") return 2;
-  // Whatever the plug-in's own thread calls the host for first: the latency of a new rate, or an edit of
-  // the automatic peak reduction.
+  if (mode != "close-in-edit-idle") return 2;
+  // The latency of a new rate, with the automatic peak reduction moving its parameter on the idle thread
+  // meanwhile.
   effect->writeParameter(effect, kAutoPeakReduction, 1.f);
   request(vst2::kSampleRate, 0, nullptr, 44100.f);
   request(vst2::kMaxBlockFrames, 256);
   request(vst2::kActivation, 1);
-  if (!gUnload.WaitForTheCall()) return 4;
-  gUnload.Unload([&] { dlclose(module); });
-  return varo::test::NoThreadOfThePlugin() ? 0 : 3;
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  request(vst2::kEditorTick);
+  if (!gClosed) return 4;
+  if (!varo::test::NoThreadOfThePlugin()) return 3;
+  dlclose(module);
+  return gOwnThread ? 5 : 0;
 }

@@ -14,6 +14,20 @@
 
 using namespace varo::test;
 
+namespace
+{
+bool WaitFor(const std::function<bool()>& done)
+{
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done())
+  {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+} // namespace
+
 extern "C" vst2::EffectRecord* VSTPluginMain(vst2::HostCallback host);
 
 TEST(Vst2Format, AFailedConstructionGivesTheHostNullAndReleasesTheLocks)
@@ -102,14 +116,56 @@ TEST(Vst2Format, ALatencyChangeOnTheAudioThreadIsToldOnTheNextIdleTick)
     EXPECT_EQ(p.effect()->latencySamples, 0) << "the record is not changed from the audio thread";
     EXPECT_TRUE(p.calls(iplug::vst2::kHostLayoutChanged).empty());
   }
-  iplug::Timer::TickAll();
+  // The host's edit idle, with no editor open.
+  p.dispatch(iplug::vst2::kEditorTick);
   EXPECT_EQ(p.effect()->latencySamples, 12);
   EXPECT_EQ(p.calls(iplug::vst2::kHostLayoutChanged).size(), 1u);
   // The same latency again is nothing new.
   standin::latencyInNextBlock = 12;
   p.effect()->processFloat(p.effect(), channels, channels, 64);
+  p.dispatch(iplug::vst2::kEditorTick);
+  EXPECT_EQ(p.calls(iplug::vst2::kHostLayoutChanged).size(), 1u);
+  // Nor does the idle timer tell the host anything.
   iplug::Timer::TickAll();
   EXPECT_EQ(p.calls(iplug::vst2::kHostLayoutChanged).size(), 1u);
+}
+
+// An edit the idle timer made waits for the host's next process call; a host that sets the parameter before
+// that call has the newer value, and the older one never reaches it.
+TEST(Vst2Format, AHostEditOfAParameterDropsTheEditTheIdleTimerKeptOfIt)
+{
+  Vst2Plugin p(VSTPluginMain);
+  p.open();
+  p.start(48000, 64);
+  std::vector<float> l(64, 0.f), r(64, 0.f);
+  float* channels[2] = {l.data(), r.data()};
+  const auto automated = [&]
+  {
+    std::vector<float> values;
+    for (const HostCall& c : p.calls(iplug::vst2::kHostParameterEdited))
+      if (c.index == 0) values.push_back(c.opt);
+    return values;
+  };
+
+  // Kept, then handed over by the process call.
+  const int before = standin::editsInTicks;
+  standin::editInNextTick = 0.75;
+  ASSERT_TRUE(WaitFor([&] { return standin::editsInTicks > before; }));
+  EXPECT_TRUE(automated().empty()) << "told from the idle timer's thread";
+  p.effect()->processFloat(p.effect(), channels, channels, 64);
+  EXPECT_EQ(automated(), std::vector<float>{0.75f});
+
+  // Kept, then the host sets the parameter: its value stands, in the plug-in and in the saved state.
+  standin::editInNextTick = 0.25;
+  ASSERT_TRUE(WaitFor([&] { return standin::editsInTicks > before + 1; }));
+  p.setParam(0, 0.5f);
+  p.effect()->processFloat(p.effect(), channels, channels, 64);
+  EXPECT_EQ(automated(), std::vector<float>{0.75f}) << "the older edit reached the host after its own";
+  EXPECT_EQ(p.param(0), 0.5f);
+  Vst2Plugin other(VSTPluginMain);
+  other.open();
+  ASSERT_EQ(other.setChunk(1, p.chunk(1)), 1);
+  EXPECT_EQ(other.param(0), 0.5f);
 }
 
 TEST(Vst2Format, TheTimerThreadLivesExactlyAsLongAsSomeInstance)

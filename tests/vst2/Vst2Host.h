@@ -165,6 +165,9 @@ public:
   // Whether the host sizes its window when the plug-in asks.
   bool acceptSizeWindow = true;
   HostContract* contract = nullptr;
+  // What the host does in a callback besides answering it (after noting it): a host may close the instance
+  // from inside one.
+  std::function<void(const HostCall&)> onCall;
 
   std::vector<HostCall> calls(int opcode) const
   {
@@ -244,12 +247,14 @@ private:
   {
     const bool flushed = iplug::DenormalsAreFlushed();
     const ContractVerdict verdict = contract ? contract->Check() : ContractVerdict{};
+    const HostCall call{opcode, index, value, opt, std::this_thread::get_id(), flushed, ThreadName(), Inside(),
+                        verdict};
     {
       std::lock_guard<std::mutex> guard(mCallsMutex);
-      mCalls.push_back({opcode, index, value, opt, std::this_thread::get_id(), flushed, ThreadName(), Inside(),
-                        verdict});
+      mCalls.push_back(call);
     }
     mCallCame.notify_all();
+    if (onCall) onCall(call);
     switch (opcode)
     {
     case vst2::kHostTransport:

@@ -143,7 +143,7 @@ TEST(Vst2Process, SpeakerArrangementsFollowTheChannelLayouts)
   EXPECT_EQ(p.dispatch(vst2::kInputPinInfo, 0, 0, nullptr), 0);
 }
 
-TEST(Vst2Process, LatencyReachesTheHostThroughTheInitialDelayAndIOChangedAfterTheRequest)
+TEST(Vst2Process, LatencyReachesTheHostThroughTheInitialDelayAndIOChangedFromEditIdle)
 {
   struct Step
   {
@@ -154,15 +154,18 @@ TEST(Vst2Process, LatencyReachesTheHostThroughTheInitialDelayAndIOChangedAfterTh
   // 44.1 kHz runs 4x (5 samples), 96 kHz 2x (4), 32 kHz not at all (0).
   const Step steps[] = {{48000, 5, false}, {96000, 4, true}, {32000, 0, true}, {32000, 0, false}, {44100, 5, true}};
   Vst2Plugin p(vst2Module());
-  const auto toldOutsideTheRequest = [&p]
+  // The host's edit idle tells it, once; never the request that changed it, nor a thread of the plug-in's.
+  const auto toldFromEditIdle = [&p]
   {
-    return p.waitForCall([](const HostCall& c)
-                         { return c.opcode == vst2::kHostLayoutChanged && c.thread != std::this_thread::get_id(); },
-                         std::chrono::seconds(10));
+    p.dispatch(vst2::kEditorTick);
+    p.dispatch(vst2::kEditorTick);
+    const auto notices = p.calls(vst2::kHostLayoutChanged);
+    return notices.size() == 1 && notices.front().inside == vst2::kEditorTick &&
+           notices.front().thread == std::this_thread::get_id();
   };
   p.open(); // at the rate the plug-in starts with, 44.1 kHz
   EXPECT_EQ(p.effect()->latencySamples, 5);
-  EXPECT_TRUE(toldOutsideTheRequest());
+  EXPECT_TRUE(toldFromEditIdle());
   for (const Step& s : steps)
   {
     SCOPED_TRACE(s.rate);
@@ -170,11 +173,15 @@ TEST(Vst2Process, LatencyReachesTheHostThroughTheInitialDelayAndIOChangedAfterTh
     p.dispatch(vst2::kActivation, 0, 0);
     p.start(s.rate, 512);
     EXPECT_EQ(p.effect()->latencySamples, s.latency);
-    // Never from inside the host's own request: the notice comes from the next idle tick.
-    for (const HostCall& c : p.calls(vst2::kHostLayoutChanged)) EXPECT_NE(c.thread, std::this_thread::get_id());
+    EXPECT_TRUE(p.calls(vst2::kHostLayoutChanged).empty());
     if (s.changed)
     {
-      EXPECT_TRUE(toldOutsideTheRequest());
+      EXPECT_TRUE(toldFromEditIdle());
+    }
+    else
+    {
+      p.dispatch(vst2::kEditorTick);
+      EXPECT_TRUE(p.calls(vst2::kHostLayoutChanged).empty());
     }
   }
   EXPECT_EQ(p.dispatch(iplug::vst2::kTailFrames), 0);

@@ -1,7 +1,9 @@
 // The host contracts that no validator checks, as a VST2 host sees them: which thread each call of the
-// plug-in's comes from (the host names its own threads), edits inside gestures, no call while the plug-in
-// holds a lock of its own, the latency told after the host's request that changed it, the idle thread's end
-// and unloading, and the automatic functions reaching a host that records automation.
+// plug-in's comes from (the host names its own threads; the plug-in's own thread never calls), edits inside
+// gestures, no call while the plug-in holds a lock of its own, the latency told from edit idle after the
+// host's request that changed it, a close that never waits on the host, a host that closes the instance from
+// inside a callback, the idle thread's end and unloading, and the automatic functions reaching a host that
+// records automation.
 #include "plugin/VaroTables.h"
 #include "tests/harness/HostContract.h"
 #include "tests/harness/PollLoop.h"
@@ -107,8 +109,8 @@ std::map<int, float> HostView(Vst2Plugin& plug)
   return view;
 }
 
-// Every call the plug-in made kept the contract and came from one of these threads; the timer thread only
-// ever tells a latency change.
+// Every call the plug-in made kept the contract and came from one of these threads (a latency change only
+// from the user-interface thread): never from the plug-in's own.
 void ExpectKept(Vst2Plugin& plug, const std::set<std::string>& threads)
 {
   for (int opcode : {vst2::kHostParameterEdited, vst2::kHostEditBegins, vst2::kHostEditEnds,
@@ -121,8 +123,8 @@ void ExpectKept(Vst2Plugin& plug, const std::set<std::string>& threads)
                                             << " while the plug-in held its lock";
       EXPECT_TRUE(c.verdict.hostLockTaken) << "call " << opcode << " on " << c.threadName
                                            << " could not take the host's lock";
-      const bool allowed = threads.count(c.threadName) ||
-                           (c.threadName == "varo-idle" && opcode == vst2::kHostLayoutChanged);
+      const bool allowed =
+          threads.count(c.threadName) && (opcode != vst2::kHostLayoutChanged || c.threadName == "host-ui");
       EXPECT_TRUE(allowed) << "call " << opcode << " on " << c.threadName;
     }
 }
@@ -163,21 +165,92 @@ TEST(Vst2ThreadContract, WithTheEditorClosedTheAutomaticEditsReachTheHostInsideI
   ExpectKept(p, {"host-ui", "host-audio"});
 }
 
-TEST(Vst2ThreadContract, ALatencyChangeIsToldAfterTheResumeHoldingNoLock)
+TEST(Vst2ThreadContract, ALatencyChangeIsToldFromEditIdleAfterTheResumeHoldingNoLock)
 {
   ContractedPlugin host;
   Vst2Plugin& p = host.plug;
   p.open();
   p.start(44100, 256);
-  // The record has the new latency once the resume returns; the notice comes after it.
+  // The record has the new latency once the resume returns, for the host to read; no notice comes by
+  // itself, from inside the resume or from a thread of the plug-in's.
   EXPECT_EQ(p.effect()->latencySamples, 5);
-  ASSERT_TRUE(p.waitForCalls(vst2::kHostLayoutChanged, 1, kDeadline));
-  for (const HostCall& c : p.calls(vst2::kHostLayoutChanged))
-  {
-    EXPECT_EQ(c.inside, -1) << "told from inside the host's request " << c.inside;
-    EXPECT_EQ(c.threadName, "varo-idle");
-  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_TRUE(p.calls(vst2::kHostLayoutChanged).empty());
+  // The host's edit idle (no editor is open) hears of it, once.
+  for (int i = 0; i < 3; ++i) p.dispatch(vst2::kEditorTick);
+  const auto notices = p.calls(vst2::kHostLayoutChanged);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices.front().inside, vst2::kEditorTick);
+  EXPECT_EQ(p.effect()->latencySamples, 5);
   ExpectKept(p, {"host-ui"});
+}
+
+// A host that holds its own lock around every request, the close among them, and takes it in every callback:
+// after a set-up that changes the latency and some work of the host's under its lock, the close returns at
+// once and no callback waits for the lock. Each trial is a fresh module life: the close of the last instance
+// ends the idle thread.
+TEST(Vst2ThreadContract, AHostHoldingItsLockAroundTheCloseNeverWaits)
+{
+  for (const int workMs : {0, 20, 45, 70, 100})
+  {
+    SCOPED_TRACE(workMs);
+    ContractedPlugin host;
+    Vst2Plugin& p = host.plug;
+    p.open();
+    std::chrono::steady_clock::duration closing{};
+    host.contract.IntoPlugin(
+        [&]
+        {
+          p.start(48000, 256);
+          std::this_thread::sleep_for(std::chrono::milliseconds(workMs));
+          const auto start = std::chrono::steady_clock::now();
+          p.close();
+          closing = std::chrono::steady_clock::now() - start;
+        });
+    // The checker's callbacks give up on the host's lock after 2 s.
+    EXPECT_LT(closing, std::chrono::seconds(1)) << "the close waited for the host";
+    for (const HostCall& c : p.callsInOrder())
+    {
+      EXPECT_TRUE(c.verdict.hostLockTaken) << "call " << c.opcode << " on " << c.threadName << " waited for the host's lock";
+      EXPECT_NE(c.threadName, "varo-idle") << "call " << c.opcode;
+    }
+  }
+  EXPECT_TRUE(NoThreadOfThePlugin()) << "the idle thread outlived the last instance";
+}
+
+// A host that closes the instance from inside the latency notice of its edit idle, with the editor open: the
+// request returns without the plug-in touching the instance or calling the host again, and the instance and
+// its editor are gone.
+TEST(Vst2ThreadContract, AHostThatClosesTheInstanceInsideEditIdleFindsItGone)
+{
+  if (XvfbServer::FindBinary().empty()) GTEST_SKIP() << "Xvfb is not installed: the window tests need it";
+  XvfbServer::Shared();
+  ContractedPlugin host;
+  Vst2Plugin& p = host.plug;
+  X11Host window(1700, 700);
+  p.open();
+  ASSERT_EQ(p.dispatch(vst2::kEditorOpen, 0, 0, reinterpret_cast<void*>(window.Window())), 1);
+  p.start(44100, 256);
+  size_t callsAtClose = 0;
+  p.onCall = [&](const HostCall& c)
+  {
+    if (c.opcode != vst2::kHostLayoutChanged || callsAtClose) return;
+    host.contract.Stop();
+    p.contract = nullptr;
+    callsAtClose = p.callsInOrder().size();
+    p.close();
+  };
+  for (int i = 0; i < 50 && !callsAtClose; ++i)
+  {
+    p.dispatch(vst2::kEditorTick);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_GT(callsAtClose, 0u) << "no latency notice came from edit idle";
+  EXPECT_EQ(p.effect(), nullptr);
+  EXPECT_EQ(p.callsInOrder().size(), callsAtClose) << "a call into the host after it closed the instance";
+  EXPECT_TRUE(WaitUntil([&] { window.ProcessEvents(); return window.NumChildren() == 0; }))
+      << "the editor's window outlived the instance";
+  EXPECT_TRUE(NoThreadOfThePlugin()) << "the idle thread outlived the last instance";
 }
 
 TEST(Vst2ThreadContract, WithTheEditorOpenEveryEditComesFromEditIdleInsideAGesture)
@@ -239,13 +312,16 @@ TEST(Vst2ThreadContract, WithTheEditorOpenEveryEditComesFromEditIdleInsideAGestu
   ExpectKept(p, {"host-ui", "host-audio"});
 }
 
-// The last instance closed from inside a call the plug-in made on its own idle thread, and the library
-// unloaded while that call returns: the thread is waited for, never left to run into the unloaded code.
-TEST(Vst2UnloadContract, TheLastInstanceClosedFromItsIdleThreadLeavesNoThreadBehind)
+// The last instance closed from inside the latency notice of edit idle, and the library unloaded once that
+// request has returned: the idle thread has ended with the close, and never called the host.
+TEST(Vst2UnloadContract, TheLastInstanceClosedInsideEditIdleLeavesNoThreadBehind)
 {
-  const ChildEnd end = RunChild({VARO_VST2_UNLOAD_HOST, "close-in-tick", VARO_VST2_LIBRARY});
+  const ChildEnd end = RunChild({VARO_VST2_UNLOAD_HOST, "close-in-edit-idle", VARO_VST2_LIBRARY});
   EXPECT_EQ(end.signal, 0) << "the host died of signal " << end.signal << " after the unload";
-  EXPECT_EQ(end.exitCode, 0) << (end.exitCode == 3 ? "a thread of the plug-in outlived the library" : "");
+  EXPECT_EQ(end.exitCode, 0) << (end.exitCode == 3   ? "a thread of the plug-in outlived the last close"
+                                 : end.exitCode == 4 ? "no latency notice came from edit idle"
+                                 : end.exitCode == 5 ? "the plug-in called the host from its own thread"
+                                                     : "");
 }
 
 // A toolkit host draws text with cairo after the library is gone; the editor's fonts must not have left

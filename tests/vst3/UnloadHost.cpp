@@ -3,12 +3,15 @@
 //   varo_vst3_unload_host editor LIBRARY PICTURE  uses the editor (it draws its texts), lets the instance go,
 //                                                 leaves and unloads the module, then draws text with cairo
 //                                                 as toolkit hosts do;
-//   varo_vst3_unload_host release-in-tick LIBRARY lets the instance go from inside the first call the
-//                                                 plug-in makes on its own idle thread, then leaves and
-//                                                 unloads the module while that call is still returning.
+//   varo_vst3_unload_host host-lock LIBRARY      holds a lock of its own around every call into the plug-in,
+//                                                 the module exit among them, and takes it in every callback:
+//                                                 over a few trials, a set-up that changes the latency, some
+//                                                 work under the lock, then terminate, the last release and
+//                                                 the module exit; then unloads the module.
 // Exits 0 when nothing of the plug-in's was left behind, 2 when the plug-in could not be used, 3 when a
-// thread of the plug-in's outlived the module exit, 4 when the plug-in never called from its idle thread, and
-// dies of a signal when the host or the plug-in's thread ran into the unloaded module.
+// thread of the plug-in's outlived the module exit, 5 when a callback waited for the host's lock, 6 when
+// closing or the module exit took long (waited for the host), 7 when the plug-in called the host from a
+// thread of its own, and dies of a signal when the host or the plug-in's thread ran into the unloaded module.
 #include "platform/vst3/IEditorSnapshot.h"
 #include "tests/harness/HostContract.h"
 #include "tests/harness/UnloadCheck.h"
@@ -22,28 +25,44 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
 
 using namespace Steinberg;
 
 namespace
 {
 
-varo::test::UnloadWhileACallReturns gUnload;
+// The host's own lock: held around every call into the plug-in, taken in every callback. A callback that
+// cannot have it within the deadline notes that it waited (a host would wait for good).
+varo::test::HostLock gHostLock;
+std::atomic<bool> gWaited{false}, gOwnThread{false};
 
-// Lets the instance go from the first call on the plug-in's own thread.
-class ReleasingHandler : public Vst::IComponentHandler
+void TakeTheHostLock()
+{
+  if (varo::test::ThreadName() == "varo-idle") gOwnThread = true;
+  if (!gHostLock.try_lock_for(std::chrono::milliseconds(2000)))
+  {
+    gWaited = true;
+    return;
+  }
+  gHostLock.unlock();
+}
+
+class LockingHandler : public Vst::IComponentHandler
 {
 public:
-  Vst::IComponent* component = nullptr;
-
   tresult PLUGIN_API beginEdit(Vst::ParamID) override { return Answer(); }
   tresult PLUGIN_API performEdit(Vst::ParamID, Vst::ParamValue) override { return Answer(); }
   tresult PLUGIN_API endEdit(Vst::ParamID) override { return Answer(); }
   tresult PLUGIN_API restartComponent(int32) override { return Answer(); }
   tresult PLUGIN_API queryInterface(const TUID, void** obj) override
   {
+    TakeTheHostLock();
     *obj = nullptr;
     return kNoInterface;
   }
@@ -51,15 +70,75 @@ public:
   uint32 PLUGIN_API release() override { return 1; }
 
 private:
-  tresult Answer()
+  static tresult Answer()
   {
-    if (!gUnload.FirstCallOnThePluginsThread()) return kResultOk;
-    component->terminate();
-    component->release();
-    gUnload.Return();
+    TakeTheHostLock();
     return kResultOk;
   }
 };
+
+class LockingContext : public varo::host::HostApplication
+{
+public:
+  LockingContext() : HostApplication("Locking test host") {}
+  tresult PLUGIN_API getName(Vst::String128 name) override
+  {
+    TakeTheHostLock();
+    return HostApplication::getName(name);
+  }
+  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+  {
+    TakeTheHostLock();
+    return HostApplication::queryInterface(iid, obj);
+  }
+};
+
+// The trials: each a module life of its own, from the entry to the exit.
+int HostLockTrials(bool (*entry)(void*), bool (*exit)(), IPluginFactory* (*getFactory)(), void* module)
+{
+  using Clock = std::chrono::steady_clock;
+  for (const int workMs : {0, 20, 45, 70, 100})
+  {
+    std::lock_guard<varo::test::HostLock> host(gHostLock);
+    if (!entry(module)) return 2;
+    IPluginFactory* factory = getFactory();
+    PClassInfo info{};
+    void* obj = nullptr;
+    if (!factory || factory->getClassInfo(0, &info) != kResultOk ||
+        factory->createInstance(info.cid, Vst::IComponent::iid, &obj) != kResultOk || !obj)
+      return 2;
+    auto* component = static_cast<Vst::IComponent*>(obj);
+    Vst::IEditController* controller = nullptr;
+    Vst::IAudioProcessor* processor = nullptr;
+    component->queryInterface(Vst::IEditController::iid, reinterpret_cast<void**>(&controller));
+    component->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&processor));
+    if (!controller || !processor) return 2;
+    LockingContext context;
+    LockingHandler handler;
+    component->initialize(&context);
+    controller->setComponentHandler(&handler);
+    Vst::SpeakerArrangement stereo = Vst::SpeakerArr::kStereo;
+    processor->setBusArrangements(&stereo, 1, &stereo, 1);
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 256, 48000.};
+    processor->setupProcessing(setup);
+    component->setActive(true);
+    // The host's own work under its lock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(workMs));
+    const auto start = Clock::now();
+    component->setActive(false);
+    controller->setComponentHandler(nullptr);
+    component->terminate();
+    controller->release();
+    processor->release();
+    component->release();
+    factory->release();
+    exit();
+    if (Clock::now() - start > std::chrono::seconds(1)) return 6;
+  }
+  if (gWaited) return 5;
+  if (gOwnThread) return 7;
+  return varo::test::NoThreadOfThePlugin() ? 0 : 3;
+}
 
 } // namespace
 
@@ -72,7 +151,14 @@ int main(int argc, char** argv)
   auto entry = reinterpret_cast<bool (*)(void*)>(dlsym(module, "ModuleEntry"));
   auto exit = reinterpret_cast<bool (*)()>(dlsym(module, "ModuleExit"));
   auto getFactory = reinterpret_cast<IPluginFactory* (*)()>(dlsym(module, "GetPluginFactory"));
-  if (!entry || !exit || !getFactory || !entry(module)) return 2;
+  if (!entry || !exit || !getFactory) return 2;
+  if (mode == "host-lock")
+  {
+    const int result = HostLockTrials(entry, exit, getFactory, module);
+    dlclose(module);
+    return result;
+  }
+  if (!entry(module)) return 2;
   IPluginFactory* factory = getFactory();
   PClassInfo info{};
   void* obj = nullptr;
@@ -102,36 +188,5 @@ int main(int argc, char** argv)
     varo::test::DrawTextAsAHostDoes();
     return 0;
   }
-  if (mode != "release-in-tick") return 2;
-  // Whatever the plug-in's own thread calls the host for first: the latency of a new rate (this host's
-  // context has no run loop), or an edit of the automatic peak reduction.
-  ReleasingHandler handler;
-  handler.component = component;
-  Vst::IEditController* controller = nullptr;
-  Vst::IAudioProcessor* processor = nullptr;
-  component->queryInterface(Vst::IEditController::iid, reinterpret_cast<void**>(&controller));
-  component->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&processor));
-  if (!controller || !processor) return 2;
-  controller->setComponentHandler(&handler);
-  Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 256, 44100.};
-  processor->setupProcessing(setup);
-  component->setActive(true);
-  // One empty block switches "Auto Peak Reduction" on.
-  varo::host::ParameterChanges changes;
-  changes.add(5, 0, 1.);
-  Vst::ProcessData data{};
-  data.symbolicSampleSize = Vst::kSample32;
-  data.inputParameterChanges = &changes;
-  processor->process(data);
-  controller->release();
-  processor->release();
-  if (!gUnload.WaitForTheCall()) return 4;
-  factory->release();
-  gUnload.Unload(
-      [&]
-      {
-        exit();
-        dlclose(module);
-      });
-  return varo::test::NoThreadOfThePlugin() ? 0 : 3;
+  return 2;
 }

@@ -1,5 +1,6 @@
 // The format class over the stand-in plug-in, where the test can look inside: what it keeps of the host's
-// objects, when it asks the host for a latency restart, and the track name the host gives it.
+// objects and for how long, when it asks the host for a latency restart, the edits the idle timer keeps for
+// the process call, and the track name the host gives it.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,7 +14,16 @@
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstattributes.h"
 #include "pluginterfaces/vst/ivstchannelcontextinfo.h"
+#include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivsthostapplication.h"
+#include "pluginterfaces/vst/ivstparameterchanges.h"
+
+#include "host/HostObjects.h"
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <map>
 
 using namespace Steinberg;
 
@@ -32,14 +42,24 @@ struct CountingHandler : Vst::IComponentHandler
   std::atomic<bool> inBlock{false};
   std::thread::id blockThread;
   std::atomic<int> restartsDuringBlock{0};
-  tresult PLUGIN_API beginEdit(Vst::ParamID) override { return kResultOk; }
-  tresult PLUGIN_API performEdit(Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
-  tresult PLUGIN_API endEdit(Vst::ParamID) override { return kResultOk; }
+  std::atomic<int> callsFromTheIdleThread{0};
+  // What the host does inside a restart besides counting it.
+  std::function<void()> onRestart;
+  tresult PLUGIN_API beginEdit(Vst::ParamID) override { return Noted(); }
+  tresult PLUGIN_API performEdit(Vst::ParamID, Vst::ParamValue) override { return Noted(); }
+  tresult PLUGIN_API endEdit(Vst::ParamID) override { return Noted(); }
   tresult PLUGIN_API restartComponent(int32 flags) override
   {
+    Noted();
     if (flags & Vst::kLatencyChanged) ++restarts;
-    // The idle timer's own thread may ask at any moment; the thread running the block never may.
+    // The thread running the block never may ask.
     if (inBlock && std::this_thread::get_id() == blockThread) ++restartsDuringBlock;
+    if (onRestart) onRestart();
+    return kResultOk;
+  }
+  tresult Noted()
+  {
+    if (iplug::Timer::OnTimerThread()) ++callsFromTheIdleThread;
     return kResultOk;
   }
   tresult PLUGIN_API queryInterface(const TUID, void** obj) override
@@ -51,9 +71,49 @@ struct CountingHandler : Vst::IComponentHandler
   uint32 PLUGIN_API release() override { return static_cast<uint32>(--refs); }
 };
 
+// A host's run loop whose timers the test fires by hand.
+struct ManualLoop : Linux::IRunLoop
+{
+  std::vector<Linux::ITimerHandler*> timers;
+  tresult PLUGIN_API registerEventHandler(Linux::IEventHandler*, Linux::FileDescriptor) override
+  {
+    return kNotImplemented;
+  }
+  tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler*) override { return kResultOk; }
+  tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval) override
+  {
+    handler->addRef();
+    timers.push_back(handler);
+    return kResultOk;
+  }
+  tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override
+  {
+    const auto it = std::find(timers.begin(), timers.end(), handler);
+    if (it == timers.end()) return kInvalidArgument;
+    timers.erase(it);
+    handler->release();
+    return kResultOk;
+  }
+  // One turn of the loop; a timer taken back during the turn is not fired.
+  void Fire()
+  {
+    for (Linux::ITimerHandler* handler : std::vector<Linux::ITimerHandler*>(timers))
+      if (std::find(timers.begin(), timers.end(), handler) != timers.end()) handler->onTimer();
+  }
+  tresult PLUGIN_API queryInterface(const TUID, void** obj) override
+  {
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32 PLUGIN_API addRef() override { return 1; }
+  uint32 PLUGIN_API release() override { return 1; }
+};
+
 struct CountingHost : Vst::IHostApplication
 {
   std::atomic<int> refs{0};
+  // Offered through the context when set.
+  ManualLoop* loop = nullptr;
   tresult PLUGIN_API getName(Vst::String128 name) override
   {
     name[0] = 0;
@@ -73,11 +133,24 @@ struct CountingHost : Vst::IHostApplication
       *obj = this;
       return kResultOk;
     }
+    if (loop && FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid))
+    {
+      addRef(); // the loop is the host's, counted with it
+      *obj = loop;
+      return kResultOk;
+    }
     *obj = nullptr;
     return kNoInterface;
   }
   uint32 PLUGIN_API addRef() override { return static_cast<uint32>(++refs); }
   uint32 PLUGIN_API release() override { return static_cast<uint32>(--refs); }
+};
+
+// The loop's release counts with the host's.
+struct CountedLoop : ManualLoop
+{
+  CountingHost* host = nullptr;
+  uint32 PLUGIN_API release() override { return host->release(); }
 };
 
 // Only the channel name, as a host's attribute list hands it over.
@@ -108,6 +181,64 @@ struct ChannelInfo : Vst::IAttributeList
   uint32 PLUGIN_API release() override { return 1; }
 };
 
+// A host's output list that has no room for anything.
+struct RefusingChanges : Vst::IParameterChanges
+{
+  int asked = 0;
+  int32 PLUGIN_API getParameterCount() override { return 0; }
+  Vst::IParamValueQueue* PLUGIN_API getParameterData(int32) override { return nullptr; }
+  Vst::IParamValueQueue* PLUGIN_API addParameterData(const Vst::ParamID&, int32& index) override
+  {
+    ++asked;
+    index = -1;
+    return nullptr;
+  }
+  tresult PLUGIN_API queryInterface(const TUID, void** obj) override
+  {
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32 PLUGIN_API addRef() override { return 1; }
+  uint32 PLUGIN_API release() override { return 1; }
+};
+
+// The state a component writes; the stand-in's is its parameter's plain value as a double.
+struct IByteChunkStream : IBStream
+{
+  std::vector<uint8_t> bytes;
+  tresult PLUGIN_API read(void*, int32, int32* got) override
+  {
+    if (got) *got = 0;
+    return kResultFalse;
+  }
+  tresult PLUGIN_API write(void* buffer, int32 n, int32* put) override
+  {
+    const auto* b = static_cast<const uint8_t*>(buffer);
+    bytes.insert(bytes.end(), b, b + n);
+    if (put) *put = n;
+    return kResultOk;
+  }
+  tresult PLUGIN_API seek(int64, int32, int64*) override { return kResultFalse; }
+  tresult PLUGIN_API tell(int64* pos) override
+  {
+    if (pos) *pos = static_cast<int64>(bytes.size());
+    return kResultOk;
+  }
+  double FirstDouble() const
+  {
+    double value = -1.;
+    if (bytes.size() >= sizeof value) std::memcpy(&value, bytes.data(), sizeof value);
+    return value;
+  }
+  tresult PLUGIN_API queryInterface(const TUID, void** obj) override
+  {
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32 PLUGIN_API addRef() override { return 1; }
+  uint32 PLUGIN_API release() override { return 1; }
+};
+
 Varo* makeStandIn()
 {
   IPluginFactory* factory = GetPluginFactory();
@@ -119,7 +250,8 @@ Varo* makeStandIn()
   return obj ? static_cast<Varo*>(static_cast<Vst::IComponent*>(obj)) : nullptr;
 }
 
-void processOneBlock(Varo& plug, CountingHandler& handler)
+void processOneBlock(Varo& plug, CountingHandler& handler, Vst::IParameterChanges* inChanges = nullptr,
+                     Vst::IParameterChanges* outChanges = nullptr)
 {
   std::vector<double> l(64, 0.1), r(64, 0.1);
   double* channels[2] = {l.data(), r.data()};
@@ -132,6 +264,8 @@ void processOneBlock(Varo& plug, CountingHandler& handler)
   data.numInputs = data.numOutputs = 1;
   data.inputs = &in;
   data.outputs = &out;
+  data.inputParameterChanges = inChanges;
+  data.outputParameterChanges = outChanges;
   handler.blockThread = std::this_thread::get_id();
   handler.inBlock = true;
   static_cast<Vst::IAudioProcessor&>(plug).process(data);
@@ -140,17 +274,23 @@ void processOneBlock(Varo& plug, CountingHandler& handler)
 
 } // namespace
 
-TEST(Vst3Format, ALatencyChangeOnTheAudioThreadIsAskedForOnTheNextIdleTickOnlyWhenItDiffers)
+TEST(Vst3Format, ALatencyChangeOnTheAudioThreadIsAskedForFromTheHostsLoopOnlyWhenItDiffers)
 {
   Varo* plug = makeStandIn();
   ASSERT_NE(plug, nullptr);
+  CountedLoop loop;
+  CountingHost host;
+  loop.host = &host;
+  host.loop = &loop;
   CountingHandler handler;
   auto& controller = static_cast<Vst::IEditController&>(*plug);
   auto& processor = static_cast<Vst::IAudioProcessor&>(*plug);
+  static_cast<Vst::IComponent*>(plug)->initialize(&host);
   controller.setComponentHandler(&handler);
   Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample64, 64, 48000.};
   ASSERT_EQ(processor.setupProcessing(setup), kResultOk);
   EXPECT_EQ(processor.getLatencySamples(), 0u);
+  EXPECT_EQ(loop.timers.size(), 1u) << "no timer on the context's loop";
 
   // Each step: the latency the block sets, and whether the host must hear of it.
   const std::pair<int, bool> steps[] = {{7, true}, {7, false}, {3, true}, {3, false}};
@@ -160,11 +300,128 @@ TEST(Vst3Format, ALatencyChangeOnTheAudioThreadIsAskedForOnTheNextIdleTickOnlyWh
     const int before = handler.restarts;
     standin::latencyInNextBlock = latency;
     processOneBlock(*plug, handler);
-    iplug::Timer::TickAll(); // the idle timer may have run already; a second tick asks nothing more
+    iplug::Timer::TickAll(); // the idle timer tells the host nothing
+    EXPECT_EQ(handler.restarts, before);
+    loop.Fire();
+    loop.Fire(); // a second turn asks nothing more
     EXPECT_EQ(handler.restarts - before, told ? 1 : 0);
     EXPECT_EQ(processor.getLatencySamples(), static_cast<uint32>(latency));
   }
+  // A change the host has read since is not told.
+  standin::latencyInNextBlock = 9;
+  processOneBlock(*plug, handler);
+  EXPECT_EQ(processor.getLatencySamples(), 9u);
+  const int before = handler.restarts;
+  loop.Fire();
+  EXPECT_EQ(handler.restarts, before);
   EXPECT_EQ(handler.restartsDuringBlock.load(), 0);
+  EXPECT_EQ(handler.callsFromTheIdleThread.load(), 0);
+  static_cast<Vst::IComponent*>(plug)->terminate();
+  EXPECT_TRUE(loop.timers.empty());
+  EXPECT_EQ(host.refs.load(), 0);
+  static_cast<Vst::IComponent*>(plug)->release();
+}
+
+// A host that terminates the instance from inside a call the plug-in makes into its handler: the plug-in
+// holds the handler for the whole call, and lets go of it once the call has returned.
+TEST(Vst3Format, TheHandlerIsHeldForTheWholeOfACallIntoIt)
+{
+  Varo* plug = makeStandIn();
+  ASSERT_NE(plug, nullptr);
+  CountedLoop loop;
+  CountingHost host;
+  loop.host = &host;
+  host.loop = &loop;
+  CountingHandler handler;
+  auto* component = static_cast<Vst::IComponent*>(plug);
+  component->initialize(&host);
+  static_cast<Vst::IEditController*>(plug)->setComponentHandler(&handler);
+  Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample64, 64, 48000.};
+  ASSERT_EQ(static_cast<Vst::IAudioProcessor*>(plug)->setupProcessing(setup), kResultOk);
+  int heldInside = -1;
+  handler.onRestart = [&]
+  {
+    component->terminate();
+    heldInside = handler.refs;
+  };
+  // A change on the audio thread, then an activation: the host's loop tells it.
+  standin::latencyInNextBlock = 7;
+  processOneBlock(*plug, handler);
+  component->setActive(true);
+  loop.Fire();
+  ASSERT_EQ(handler.restarts.load(), 1);
+  EXPECT_GE(heldInside, 1) << "the handler was let go while the plug-in was calling it";
+  EXPECT_EQ(handler.refs.load(), 0);
+  EXPECT_EQ(host.refs.load(), 0);
+  component->release();
+}
+
+// An edit the idle timer made waits for the next process call that can take it. A host edit of the parameter
+// before that call (on its controller side and in its queue) has the newer value: the host's value stands,
+// in the plug-in and in the state it saves, and the older edit never reaches it. An edit the host's list has
+// no room for waits for the next call.
+TEST(Vst3Format, TheIdleTimersKeptEditsGiveWayToTheHostsAndWaitForRoom)
+{
+  Varo* plug = makeStandIn();
+  ASSERT_NE(plug, nullptr);
+  CountingHandler handler;
+  auto* controller = static_cast<Vst::IEditController*>(plug);
+  controller->setComponentHandler(&handler);
+  Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample64, 64, 48000.};
+  ASSERT_EQ(static_cast<Vst::IAudioProcessor*>(plug)->setupProcessing(setup), kResultOk);
+  const auto keep = [](double value)
+  {
+    const int before = standin::editsInTicks;
+    standin::editInNextTick = value;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (standin::editsInTicks == before && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return standin::editsInTicks > before;
+  };
+  // What the host learns from the process outputs, as a host like Ardour writes it back.
+  std::map<Vst::ParamID, double> hostView;
+  const auto process = [&](Vst::IParameterChanges* in, varo::host::ParameterChanges* list)
+  {
+    processOneBlock(*plug, handler, in, list);
+    for (int32 q = 0; q < list->getParameterCount(); ++q)
+    {
+      Vst::IParamValueQueue* queue = list->getParameterData(q);
+      int32 offset = 0;
+      double value = 0;
+      if (queue->getPointCount() > 0 && queue->getPoint(queue->getPointCount() - 1, offset, value) == kResultOk)
+        hostView[queue->getParameterId()] = value;
+    }
+  };
+
+  ASSERT_TRUE(keep(1.));
+  varo::host::ParameterChanges out;
+  process(nullptr, &out);
+  EXPECT_EQ(hostView[0], 1.);
+
+  // Kept, then the host sets the parameter to 0.
+  ASSERT_TRUE(keep(1.));
+  controller->setParamNormalized(0, 0.);
+  hostView[0] = 0.;
+  varo::host::ParameterChanges in, out2;
+  in.add(0, 0, 0.);
+  process(&in, &out2);
+  EXPECT_EQ(out2.getParameterCount(), 0) << "the older edit reached the host after its own";
+  EXPECT_EQ(hostView[0], 0.);
+  EXPECT_EQ(controller->getParamNormalized(0), 0.);
+  IByteChunkStream state;
+  ASSERT_EQ(static_cast<Vst::IComponent*>(plug)->getState(&state), kResultOk);
+  EXPECT_EQ(state.FirstDouble(), 0.) << "the saved state disagrees with the host";
+
+  // A list that takes nothing: the edit waits for the next block's.
+  ASSERT_TRUE(keep(1.));
+  RefusingChanges refusing;
+  processOneBlock(*plug, handler, nullptr, &refusing);
+  EXPECT_GT(refusing.asked, 0);
+  varo::host::ParameterChanges out3;
+  process(nullptr, &out3);
+  EXPECT_EQ(out3.getParameterCount(), 1) << "the edit the host had no room for was lost";
+  EXPECT_EQ(hostView[0], 1.);
+  EXPECT_EQ(handler.callsFromTheIdleThread.load(), 0);
   static_cast<Vst::IComponent*>(plug)->release();
 }
 

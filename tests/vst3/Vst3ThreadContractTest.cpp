@@ -1,7 +1,8 @@
 // The host contracts that no validator checks, as a VST3 host sees them: which thread each call of the
-// plug-in's comes from (the host names its own threads), edits inside gestures, no call while the plug-in
-// holds a lock of its own, latency restarts only after the host's call that caused them, and the automatic
-// functions reaching a host that records automation.
+// plug-in's comes from (the host names its own threads; the plug-in's own thread never calls), edits inside
+// gestures, no call while the plug-in holds a lock of its own, latency restarts only after the host's call
+// that caused them and only from a loop of the host's, a host holding its lock around the module exit, and
+// the automatic functions reaching a host that records automation.
 #include "plugin/VaroTables.h"
 #include "tests/harness/HostContract.h"
 #include "tests/harness/PollLoop.h"
@@ -178,7 +179,9 @@ TEST(Vst3ThreadContract, ALatencyChangeIsToldAfterTheSetUpFromTheHostsRunLoop)
   ExpectKept(handler, {&context}, {"host-ui"});
 }
 
-TEST(Vst3ThreadContract, WithoutARunLoopTheIdleThreadTellsTheLatencyHoldingNoLock)
+// Without a loop of the host's (no run loop in the context, no editor open) the plug-in has no thread of the
+// host's to tell a change from: nothing comes, and the host reads the latency after its set-up.
+TEST(Vst3ThreadContract, WithoutARunLoopNoRestartComesAndTheLatencyIsReadAfterTheSetUp)
 {
   Host host(false);
   PollLoop& loop = host.loop;
@@ -188,10 +191,49 @@ TEST(Vst3ThreadContract, WithoutARunLoopTheIdleThreadTellsTheLatencyHoldingNoLoc
   plug.SetUp(44100, 256);
   plug.Activate(true);
   EXPECT_EQ(plug.RestartsInsideSetUp(), 0);
-  ASSERT_TRUE(loop.RunUntil([&] { return !Restarts(handler).empty(); }, kLoopDeadlineMs));
-  EXPECT_EQ(Restarts(handler).front().threadName, "varo-idle");
+  loop.RunUntil([] { return false; }, 200);
+  EXPECT_TRUE(Restarts(handler).empty());
   EXPECT_EQ(plug.Latency(), 5u);
-  ExpectKept(handler, {&context}, {"host-ui", "varo-idle"});
+  ExpectKept(handler, {&context}, {"host-ui"});
+}
+
+// With the editor open and a run loop in the context: the change is told once, from the host's thread.
+TEST(Vst3ThreadContract, WithTheEditorOpenAndAContextRunLoopTheLatencyIsToldOnceFromTheHostsThread)
+{
+  if (XvfbServer::FindBinary().empty()) GTEST_SKIP() << "Xvfb is not installed: the window tests need it";
+  XvfbServer::Shared();
+  Host host(true);
+  PollLoop& loop = host.loop;
+  HostContext& context = host.context;
+  EditRecorder& handler = host.handler;
+  ContractInstance& plug = host.plug;
+  X11Host window(1700, 700);
+  loop.AddFd(window.FD(), [&] { window.ProcessEvents(); });
+  HostFrame frame(loop);
+  frame.contract = &plug.contract();
+  IPlugView* view = plug.contract().IntoPlugin(
+      [&]
+      {
+        IPlugView* made = plug.controller()->createView(Vst::ViewType::kEditor);
+        made->setFrame(&frame);
+        EXPECT_EQ(made->attached(reinterpret_cast<void*>(window.Window()), kPlatformTypeX11EmbedWindowID),
+                  kResultOk);
+        return made;
+      });
+  plug.SetUp(44100, 256);
+  plug.Activate(true);
+  EXPECT_EQ(plug.RestartsInsideSetUp(), 0);
+  ASSERT_TRUE(loop.RunUntil([&] { return !Restarts(handler).empty(); }, kLoopDeadlineMs));
+  loop.RunUntil([] { return false; }, 100);
+  EXPECT_EQ(Restarts(handler).size(), 1u);
+  EXPECT_EQ(plug.Latency(), 5u);
+  plug.contract().IntoPlugin(
+      [&]
+      {
+        view->removed();
+        view->release();
+      });
+  ExpectKept(handler, {&context, &frame}, {"host-ui"});
 }
 
 // A host that asks for the latency after the set-up knows it already: the plug-in need not restart it.
@@ -293,13 +335,19 @@ TEST(Vst3UnloadContract, AfterTheEditorTheUnloadedModuleLeavesNothingBehind)
   EXPECT_EQ(end.exitCode, 0) << (end.exitCode == 3 ? "a thread of the plug-in outlived the module exit" : "");
 }
 
-// The last instance let go from inside a call the plug-in made on its own idle thread, then the module left
-// and unloaded while that call returns: the thread is waited for, never left to run into the unloaded code.
-TEST(Vst3UnloadContract, TheLastInstanceLetGoFromItsIdleThreadLeavesNoThreadBehind)
+// A host that holds its own lock around every call into the plug-in, the module exit among them, and takes
+// it in every callback: after a set-up that changes the latency and some work of the host's under its lock,
+// terminate, the last release and the module exit return at once and no callback waits for the lock; then
+// the module unloads with no thread of the plug-in's left.
+TEST(Vst3UnloadContract, AHostHoldingItsLockAroundTheModuleExitNeverWaits)
 {
-  const ChildEnd end = RunChild({VARO_VST3_UNLOAD_HOST, "release-in-tick", VARO_VST3_LIBRARY});
-  EXPECT_EQ(end.signal, 0) << "the host died of signal " << end.signal << " after the unload";
-  EXPECT_EQ(end.exitCode, 0) << (end.exitCode == 3 ? "a thread of the plug-in outlived the module" : "");
+  const ChildEnd end = RunChild({VARO_VST3_UNLOAD_HOST, "host-lock", VARO_VST3_LIBRARY});
+  EXPECT_EQ(end.signal, 0) << "the host died of signal " << end.signal;
+  EXPECT_EQ(end.exitCode, 0) << (end.exitCode == 3   ? "a thread of the plug-in outlived the module exit"
+                                 : end.exitCode == 5 ? "a callback waited for the host's lock"
+                                 : end.exitCode == 6 ? "closing or the module exit waited for the host"
+                                 : end.exitCode == 7 ? "the plug-in called the host from its own thread"
+                                                     : "");
 }
 
 } // namespace

@@ -481,6 +481,30 @@ TEST_F(EditorWindowTest, RightPressOnABoundControlAsksTheHostsContextMenu)
   EXPECT_EQ(Value("Input"), before);
 }
 
+// A host that removes the view and lets go of its last reference while its context menu is up: the press
+// that asked for the menu finishes without the view, the window and everything registered with the host
+// go, and a new view opens as before.
+TEST_F(EditorWindowTest, AHostThatLetsGoOfTheViewDuringItsContextMenuFindsItGone)
+{
+  Open();
+  edits.onPopup = [this](IPlugView* shown)
+  {
+    EXPECT_EQ(shown, view);
+    shown->removed();
+    shown->release();
+    view = nullptr;
+  };
+  window->Click(388, 280, 3);
+  ASSERT_TRUE(loop.RunUntil([&] { return !edits.menus.empty(); }));
+  EXPECT_TRUE(edits.menus.front().popped);
+  EXPECT_TRUE(WindowEmpty());
+  loop.RunUntil([] { return false; }, 100);
+  EXPECT_EQ(frame.NumRegistered(), 0u) << "a handler of the view's stayed with the host's loop";
+  edits.onPopup = nullptr;
+  Open();
+  EXPECT_TRUE(EditorShownAt(kDesignW, kDesignH));
+}
+
 TEST_F(EditorWindowTest, OpeningAndClosingAHundredTimesLeavesNothingBehind)
 {
   // The first opening loads what stays loaded (fonts, libraries); it is not counted.

@@ -196,6 +196,7 @@ public:
     auto& r = mOwner.menus.at(mRequest);
     r.popped = true;
     r.x = x, r.y = y;
+    if (mOwner.onPopup) mOwner.onPopup(r.view);
     return kResultOk;
   }
   tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override

@@ -12,6 +12,7 @@
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivsthostapplication.h"
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -137,6 +138,8 @@ public:
   std::vector<MenuRequest> menus;
   // A host of an older interface version: no IComponentHandler3.
   bool offerContextMenus = true;
+  // What the host does while its menu is up, besides noting it (it may let go of the view meanwhile).
+  std::function<void(Steinberg::IPlugView*)> onPopup;
   HostContract* contract = nullptr;
 
 private:

@@ -22,6 +22,10 @@ inline std::atomic<bool> probeCreationLock{false};
 inline std::atomic<bool> creationLockWasFree{true};
 // The next block sets this latency on the audio thread (-1: none).
 inline std::atomic<int> latencyInNextBlock{-1};
+// Set by the test: the next idle tick edits parameter 0 to this normalised value, as the automatic functions
+// do (-1: none), and counts the edits so made.
+inline std::atomic<double> editInNextTick{-1.};
+inline std::atomic<int> editsInTicks{0};
 inline std::atomic<int> alive{0};
 } // namespace standin
 
@@ -57,5 +61,14 @@ public:
   {
     if (const int latency = standin::latencyInNextBlock.exchange(-1); latency >= 0) SetLatency(latency);
     iplug::IPlugVST2::ProcessBlock(inputs, outputs, nFrames);
+  }
+
+  void OnIdle() override
+  {
+    if (const double value = standin::editInNextTick.exchange(-1.); value >= 0.)
+    {
+      SetParameterValue(0, value);
+      ++standin::editsInTicks;
+    }
   }
 };

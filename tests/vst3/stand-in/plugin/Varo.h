@@ -16,6 +16,10 @@ inline std::atomic<bool> failConstruction{false};
 inline std::atomic<int> alive{0};
 // Set by the test: the next block sets this latency on the audio thread (-1: none).
 inline std::atomic<int> latencyInNextBlock{-1};
+// Set by the test: the next idle tick edits parameter 0 to this normalised value, as the automatic functions
+// do (-1: none), and counts the edits so made.
+inline std::atomic<double> editInNextTick{-1.};
+inline std::atomic<int> editsInTicks{0};
 // Set by the test: the next construction looks, from another thread, whether the creation lock is free.
 inline std::atomic<bool> probeCreationLock{false};
 inline std::atomic<bool> creationLockWasFree{true};
@@ -53,5 +57,14 @@ public:
   {
     if (const int latency = standin::latencyInNextBlock.exchange(-1); latency >= 0) SetLatency(latency);
     iplug::IPlugVST3::ProcessBlock(inputs, outputs, nFrames);
+  }
+
+  void OnIdle() override
+  {
+    if (const double value = standin::editInNextTick.exchange(-1.); value >= 0.)
+    {
+      SetParameterValue(0, value);
+      ++standin::editsInTicks;
+    }
   }
 };
