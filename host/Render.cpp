@@ -284,9 +284,9 @@ int render(const RenderOptions& o, const std::string& defaultBundle, std::ostrea
   plugin.prepare(source->sampleRate(), source->channels(), o.block, o.use64);
   for (auto& [id, v] : values) plugin.setParameter(id, v);
 
-  // Each output is written into a temporary file beside it, made before the render so that a folder that
-  // cannot take it is told at once, and all of them take their names only when every one was written: a
-  // render that fails leaves the user's files as they were.
+  // Each output is written apart (into a temporary file beside it, or held until it is rewritten in place),
+  // made ready before the render so that a folder that cannot take it is told at once, and all of them take
+  // their names only when every one was written: a render that fails leaves the user's files as they were.
   std::unique_ptr<WavWriter> writer;
   if (!o.output.empty())
     writer = std::make_unique<WavWriter>(o.output, source->channels(), source->sampleRate());

@@ -1,6 +1,7 @@
 #include "platform/core/IPluginBase.h"
 
-#include <atomic>
+#include "platform/core/FileSave.h"
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -8,11 +9,7 @@
 #include <cstring>
 #include <system_error>
 
-#include <ctime>
-#include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace iplug
 {
@@ -426,86 +423,6 @@ std::string ErrorText(int error)
 {
   return std::error_code(error, std::generic_category()).message();
 }
-
-// Writes all the bytes to fd; false with errno set when a write fails.
-bool WriteAll(int fd, const uint8_t* data, size_t size)
-{
-  while (size > 0)
-  {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) errno = ENOSPC;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-std::string FolderOf(const std::string& path)
-{
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The path a plain write through path would reach: links are followed, also one whose target does not
-// exist yet (that target is the file to make). Fails with errno ELOOP for a cycle.
-bool FollowLinks(std::string& path)
-{
-  for (int hops = 0; hops < 40; ++hops)
-  {
-    struct stat st{};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-    std::string to(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-    ssize_t n;
-    while ((n = readlink(path.c_str(), to.data(), to.size())) >= static_cast<ssize_t>(to.size()))
-      to.resize(to.size() * 2);
-    if (n < 0) return false;
-    to.resize(static_cast<size_t>(n));
-    path = to.empty() || to[0] == '/' ? to : FolderOf(path) + "/" + to;
-  }
-  errno = ELOOP;
-  return false;
-}
-
-// A new, empty file in folder under a short name of its own (its length does not depend on the target's,
-// so a target with the longest name the file system takes still has room beside it).
-int MakeTemporaryFile(const std::string& folder, mode_t mode, std::string& temp)
-{
-  static std::atomic<unsigned> counter{0};
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  for (int attempt = 0; attempt < 100; ++attempt)
-  {
-    uint64_t bits = 0;
-    if (getrandom(&bits, sizeof(bits), GRND_NONBLOCK) != static_cast<ssize_t>(sizeof(bits)))
-      bits = (static_cast<uint64_t>(getpid()) << 32) ^ counter.fetch_add(1) ^ static_cast<uint64_t>(time(nullptr));
-    std::string name = ".fxp-";
-    for (int i = 0; i < 8; ++i, bits /= 62) name += kLetters[bits % 62];
-    temp = folder + "/" + name;
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
-// Rewrites the file at target with the bytes, as a plain write would: used where its folder takes no new
-// file. The new bytes go in before the rest is cut off, so that a write that fails leaves the file no
-// shorter than it was.
-int RewriteInPlace(const std::string& target, const uint8_t* bytes, size_t size)
-{
-  const int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno;
-  int error = 0;
-  if (!WriteAll(fd, bytes, size)) error = errno;
-  struct stat st{};
-  if (!error && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fd, static_cast<off_t>(size)) != 0)
-    error = errno;
-  if (!error && fsync(fd) != 0 && errno != EINVAL) error = errno;
-  if (close(fd) != 0 && !error) error = errno;
-  return error;
-}
 } // namespace
 
 bool IPluginBase::SavePresetFile(const char* path, std::string* reason)
@@ -521,68 +438,11 @@ bool IPluginBase::SavePresetFile(const char* path, std::string* reason)
   const uint8_t* bytes = file.GetData();
   const size_t size = static_cast<size_t>(file.Size());
 
-  // Through a link the file it names is written, and the link stays.
-  std::string target = path;
-  if (!FollowLinks(target)) return fail(ErrorText(errno));
-  struct stat old{};
-  const bool existed = stat(target.c_str(), &old) == 0;
-  if (existed && S_ISDIR(old.st_mode)) return fail(ErrorText(EISDIR));
-  // A file the user may not write is not theirs to replace, even where its folder would allow it.
-  if (existed && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return fail(ErrorText(errno));
-  // What is not a plain file (a device, a pipe), and a file with other names (hard links) that should all
-  // see the new bytes, are written where they are.
-  if (existed && (!S_ISREG(old.st_mode) || old.st_nlink > 1))
-  {
-    const int error = RewriteInPlace(target, bytes, size);
-    return error ? fail(ErrorText(error)) : true;
-  }
-
-  // The bytes go into a new file beside the target, which then takes the target's place in one step: a
-  // write that fails halfway (a full disk) leaves what was there as it was.
-  const std::string folder = FolderOf(target);
-  std::string temp;
-  const int fd = MakeTemporaryFile(folder, existed ? (old.st_mode & 0777) : 0666, temp);
-  if (fd < 0)
-  {
-    const int error = errno;
-    // A folder that takes no new file (a shared preset folder) still lets the user change a file in it
-    // that they may write.
-    if (existed && (error == EACCES || error == EPERM))
-    {
-      const int inPlace = RewriteInPlace(target, bytes, size);
-      return inPlace ? fail(ErrorText(inPlace)) : true;
-    }
-    return fail(ErrorText(error));
-  }
-  bool ok = WriteAll(fd, bytes, size);
-  int error = ok ? 0 : errno;
-  if (ok && existed)
-  {
-    // The file keeps its owner and group where the user may set them, then its permissions (a change of
-    // owner clears the set-id bits, and the new file's were cut by the umask).
-    const bool sameOwner =
-        fchown(fd, old.st_uid, old.st_gid) == 0 || fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
-    const bool sameMode = fchmod(fd, old.st_mode & 07777) == 0;
-    (void)sameOwner, (void)sameMode; // what the user may not set stays as the new file got it
-  }
-  if (ok && fsync(fd) != 0) ok = false, error = errno;
-  if (close(fd) != 0 && ok) ok = false, error = errno;
-  if (ok && rename(temp.c_str(), target.c_str()) != 0) ok = false, error = errno;
-  if (!ok)
-  {
-    unlink(temp.c_str());
-    return fail(ErrorText(error));
-  }
-  // The new name is only sure to survive a power loss once the folder that holds it is written out.
-  const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0)
-  {
-    const bool synced = fsync(dirFd) == 0 || errno == EINVAL;
-    error = errno;
-    close(dirFd);
-    if (!synced) return fail(ErrorText(error));
-  }
-  return true;
+  FileSave save;
+  int error = save.Open(path, "fxp");
+  if (!error) error = save.Write(bytes, size);
+  if (!error) error = save.Commit();
+  return error ? fail(ErrorText(error)) : true;
 }
 
 bool IPluginBase::LoadPresetFile(const char* path, std::string* reason)

@@ -281,7 +281,8 @@ TEST(RenderBundle, ARenderThatFailsPartWayLeavesEveryOutputAsItWas)
 }
 
 // An output named through a link is written where a plain write goes: the file the link leads to is
-// replaced (the link stays a link), keeps its permissions, and a link that leads to no file yet makes it.
+// replaced (the link stays a link), keeps its permissions, and a link that leads to no file yet makes it. A
+// file with a second name (a hard link) is rewritten where it is, so that both names see the new render.
 TEST(RenderBundle, AnOutputNamedThroughALinkReplacesTheFileItLeadsTo)
 {
   const std::string in = writeSine("link-in.wav", 1, 48000, 0.1, 440, 0.5);
@@ -303,6 +304,16 @@ TEST(RenderBundle, AnOutputNamedThroughALinkReplacesTheFileItLeadsTo)
   EXPECT_EQ(fs::status(folder + "/made.state").permissions(), fs::status(folder + "/plain").permissions());
   EXPECT_EQ(namesIn(folder),
             (std::set<std::string>{"song.wav", "link.wav", "state.link", "made.state", "plain"}));
+
+  // The old content is longer than the render, so what a rewrite leaves beyond it shows too.
+  std::ofstream(folder + "/take.wav") << std::string(100000, 'x');
+  fs::create_hard_link(folder + "/take.wav", folder + "/second.wav");
+  r = runProgram(VARO_RENDER_EXE, {"--quiet", in, folder + "/take.wav"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(fs::hard_link_count(folder + "/second.wav"), 2u);
+  EXPECT_EQ(varo::host::openWav(folder + "/second.wav")->frames(), 4800);
+  EXPECT_LT(fs::file_size(folder + "/second.wav"), 100000u);
+  EXPECT_EQ(namesIn(folder).size(), 7u);
 }
 
 // A WAV file cut short (a copy that stopped) is rendered as far as it goes, and said so with both counts.
