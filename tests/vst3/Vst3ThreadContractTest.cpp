@@ -146,6 +146,21 @@ std::vector<EditRecorder::Call> Restarts(EditRecorder& handler)
   return restarts;
 }
 
+// The editor, opened by the host into its window with its frame, as a host does it: under the host's lock.
+IPlugView* OpenEditor(ContractInstance& plug, X11Host& window, HostFrame& frame)
+{
+  frame.contract = &plug.contract();
+  return plug.contract().IntoPlugin(
+      [&]
+      {
+        IPlugView* made = plug.controller()->createView(Vst::ViewType::kEditor);
+        made->setFrame(&frame);
+        EXPECT_EQ(made->attached(reinterpret_cast<void*>(window.Window()), kPlatformTypeX11EmbedWindowID),
+                  kResultOk);
+        return made;
+      });
+}
+
 TEST(Vst3ThreadContract, ALatencyChangeIsToldAfterTheSetUpFromTheHostsRunLoop)
 {
   Host host(true);
@@ -210,16 +225,7 @@ TEST(Vst3ThreadContract, WithTheEditorOpenAndAContextRunLoopTheLatencyIsToldOnce
   X11Host window(1700, 700);
   loop.AddFd(window.FD(), [&] { window.ProcessEvents(); });
   HostFrame frame(loop);
-  frame.contract = &plug.contract();
-  IPlugView* view = plug.contract().IntoPlugin(
-      [&]
-      {
-        IPlugView* made = plug.controller()->createView(Vst::ViewType::kEditor);
-        made->setFrame(&frame);
-        EXPECT_EQ(made->attached(reinterpret_cast<void*>(window.Window()), kPlatformTypeX11EmbedWindowID),
-                  kResultOk);
-        return made;
-      });
+  IPlugView* view = OpenEditor(plug, window, frame);
   plug.SetUp(44100, 256);
   plug.Activate(true);
   EXPECT_EQ(plug.RestartsInsideSetUp(), 0);
@@ -265,16 +271,7 @@ TEST(Vst3ThreadContract, WithTheEditorOpenTheViewsLoopTellsTheLatencyAndEveryEdi
   X11Host window(1700, 700);
   loop.AddFd(window.FD(), [&] { window.ProcessEvents(); });
   HostFrame frame(loop);
-  frame.contract = &plug.contract();
-  IPlugView* view = plug.contract().IntoPlugin(
-      [&]
-      {
-        IPlugView* made = plug.controller()->createView(Vst::ViewType::kEditor);
-        made->setFrame(&frame);
-        EXPECT_EQ(made->attached(reinterpret_cast<void*>(window.Window()), kPlatformTypeX11EmbedWindowID),
-                  kResultOk);
-        return made;
-      });
+  IPlugView* view = OpenEditor(plug, window, frame);
 
   // Set up with the editor open: the latency of the rate is told from the view's loop, after the set-up.
   plug.SetUp(48000, 256);
