@@ -1,5 +1,6 @@
 #include "platform/core/IPlugAPIBase.h"
 
+#include "platform/core/Locks.h"
 #include "platform/core/Timer.h"
 #include "platform/graphics/IGraphics.h"
 
@@ -33,7 +34,7 @@ void IPlugAPIBase::SetParameterValue(int paramIdx, double normalizedValue)
 void IPlugAPIBase::TellHostOfEdit(int paramIdx, double normalizedValue)
 {
   if (!GetParam(paramIdx) || paramIdx >= static_cast<int>(mGestureDepth.size())) return;
-  if (Timer::OnTimerThread() && DeferEditToProcessing(paramIdx, normalizedValue)) return;
+  if (OnOwnThread() && DeferEditToProcessing(paramIdx, normalizedValue)) return;
   int& depth = mGestureDepth[static_cast<size_t>(paramIdx)];
   if (depth > 0)
   {

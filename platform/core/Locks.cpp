@@ -13,14 +13,19 @@ namespace
 // it, and nothing of it outlives the module.)
 std::atomic<std::thread::id> gHolder{};
 int gDepth = 0;
-// There is never more than one thread of the plug-in's own at a time: its idle timer waits for the one
-// before.
+// The idle timer's thread while it runs: a new one starts only after the one before was waited for.
 std::atomic<std::thread::id> gOwnThread{};
 } // namespace
 
-void SetOwnThread(std::thread::id id)
+void BecomeOwnThread()
 {
-  gOwnThread.store(id);
+  gOwnThread.store(std::this_thread::get_id());
+}
+
+void LeaveOwnThread()
+{
+  std::thread::id self = std::this_thread::get_id();
+  gOwnThread.compare_exchange_strong(self, std::thread::id());
 }
 
 bool OnOwnThread()

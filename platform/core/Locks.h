@@ -54,7 +54,10 @@ private:
 //
 // The plug-in's own thread (the idle timer's, which names itself here while it runs), and whether the
 // calling thread is it. Takes no lock: every call into the host asks, the audio thread's too.
-void SetOwnThread(std::thread::id id);
+void BecomeOwnThread();
+// Only the thread that is marked clears the mark: a stopped timer thread that ends late leaves a newer one
+// marked.
+void LeaveOwnThread();
 bool OnOwnThread();
 
 // The plug-in's own thread is not the host's: the host never reaches the plug-in on it, and it never

@@ -116,11 +116,6 @@ void Timer::TickAll()
   }
 }
 
-bool Timer::OnTimerThread()
-{
-  return OnOwnThread();
-}
-
 void Timer::StartThread(int intervalMs)
 {
   TimerState& state = State();
@@ -131,7 +126,7 @@ void Timer::StartThread(int intervalMs)
   state.thread = std::thread(
       [interval, run, &state]()
       {
-        SetOwnThread(std::this_thread::get_id());
+        BecomeOwnThread();
         std::unique_lock<std::mutex> wait(state.threadMutex);
         while (state.run == run)
         {
@@ -140,7 +135,7 @@ void Timer::StartThread(int intervalMs)
           TickAll();
           wait.lock();
         }
-        SetOwnThread(std::thread::id());
+        LeaveOwnThread();
       });
   // Named here rather than by the thread itself, so the name is there as soon as the thread is: a host's or
   // a debugger's thread list says whose thread it is.

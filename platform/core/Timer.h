@@ -30,9 +30,6 @@ public:
   // One tick: under the module-wide lock, OnIdle of every joined instance in join order whose idle does not
   // run on a loop of the host's.
   static void TickAll();
-  // True on the timer thread: a thread of the plug-in's own, which the host did not make. Takes no lock, so
-  // the audio thread may ask.
-  static bool OnTimerThread();
 
   // The timer thread. Start does nothing when it runs already; Stop waits for it to end. Neither may be
   // called holding the module-wide lock (the thread may be waiting for it), nor from the thread itself.

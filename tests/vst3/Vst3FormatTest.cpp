@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/Locks.h"
 #include "platform/core/Timer.h"
 #include "plugin/Varo.h"
 #include "pluginterfaces/base/ipluginbase.h"
@@ -59,7 +60,7 @@ struct CountingHandler : Vst::IComponentHandler
   }
   tresult Noted()
   {
-    if (iplug::Timer::OnTimerThread()) ++callsFromTheIdleThread;
+    if (iplug::OnOwnThread()) ++callsFromTheIdleThread;
     return kResultOk;
   }
   tresult PLUGIN_API queryInterface(const TUID, void** obj) override
